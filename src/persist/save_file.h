@@ -9,6 +9,12 @@
 // disk or a second game in the same folder never costs the previous save. A
 // file that does not hold fifteen 32-bit integers is refused whole, and so is
 // anything at that name that is not a plain file (a pipe would block).
+//
+// A "heroData.txt" that is a symbolic link (to a synced folder, say) is saved
+// through: the temporary file is made beside the file at the end of the
+// link's chain and replaces that file, whose read-only state counts; the link
+// stays, and F2 reads the same file through it. A dangling link names the
+// file the player means the save to be, so the first save makes it there.
 #pragma once
 
 #include <cstddef>
@@ -20,16 +26,20 @@
 struct ShellState;
 
 constexpr const char *saveFileName = "heroData.txt";
-// Temporary files are "heroData.txt.XXXXXX", XXXXXX random; one left by a
-// killed game is never read, and removed at the next start once stale.
-constexpr const char *saveTempPrefix = "heroData.txt.";
+// Temporary files are "heroData.txt.saving-XXXXXX", XXXXXX six random letters
+// or digits: a name no player gives a copy, which says what it is. One left by
+// a killed game is never read, and removed at the next start once stale.
+constexpr const char *saveTempPrefix = "heroData.txt.saving-";
 constexpr int staleTempSeconds = 60; // a save takes milliseconds; older is a killed one
 
 // Removes from the working folder the regular files named exactly
-// "heroData.txt." and six characters of mkostemp's alphabet (letters, digits)
-// last changed more than staleTempSeconds before `now` (seconds since the
-// epoch). Nothing else is touched: no other name, folder, link or young file.
-// Returns how many were removed.
+// "heroData.txt.saving-" and six letters or digits, owned by the player (on
+// POSIX), last changed more than staleTempSeconds before `now` (seconds since
+// the epoch). Nothing else is touched: no other name, folder, link, young
+// file or another user's file. Names of the older form "heroData.txt." and six
+// letters or digits stay: they cannot be told from a player's own copy
+// ("heroData.txt.backup"). Temporary files a killed save left beside a linked
+// save's target, in another folder, stay too. Returns how many were removed.
 int removeStaleSaveTemps(long long now);
 int removeStaleSaveTemps(); // at the clock's time
 
@@ -58,12 +68,14 @@ void importStats(int32_t level, int32_t life, int32_t maxLife, int32_t magic, in
 struct SaveResult {
     bool saved = false;
     bool readOnly = false; // the player made the save read-only; error is EACCES
+    bool notAFile = false; // a pipe or a device is there (or at the link's end)
     int error = 0;         // errno of the step that failed; 0 when saved
 };
 
 // Writes the save; on failure the old file is untouched and no temporary
 // file is left. A save without write permission for its owner is the
-// player's choice to keep it: it is refused, never replaced.
+// player's choice to keep it: it is refused, never replaced; so is a pipe or
+// a device at the save's name, which is no file of the game's.
 SaveResult saveGame(ShellState &state, SaveFiles &files);
 
 // What a player reads when a save failed: "Could not save: the disk is full".
