@@ -108,14 +108,14 @@ void givePeriodBack()
     periodAsked = false;
 }
 
-} // namespace
-
 // 100 ns steps since 1601 to nanoseconds since 1970.
 int64_t nanosecondsSince1970(const FILETIME &t)
 {
     const uint64_t steps = uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime;
     return (int64_t(steps) - 116'444'736'000'000'000LL) * 100;
 }
+
+} // namespace
 
 int stampAt(const char *path, FileStamp &stamp)
 {

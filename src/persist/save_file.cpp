@@ -124,7 +124,7 @@ SaveResult saveGame(ShellState &state, SaveFiles &files)
         return result;
     }
     // A fresh name created exclusively in the target's folder, so that the
-    // rename is one step: a link planted at any name is never followed, and
+    // replacement is one step: a link planted at any name is never followed, and
     // two games in one folder never share a file.
     char prefix[pathBytes], tempName[pathBytes + 8];
     const char *slash = std::strrchr(target, '/');
@@ -140,13 +140,13 @@ SaveResult saveGame(ShellState &state, SaveFiles &files)
         return result;
     }
 
-    bool ok = writeAll(ops, fd, text, size_t(length)) && ops.fsync(fd) == 0;
+    bool ok = writeAll(ops, fd, text, size_t(length)) && ops.flush(fd) == 0;
     int error = ok ? 0 : errno;
     if (closeFile(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && ops.rename(tempName, target) != 0) {
+    if (ok && ops.replace(tempName, target) != 0) {
         ok = false;
         error = errno;
     }

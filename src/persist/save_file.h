@@ -5,10 +5,11 @@
 //
 // F1 in play saves, F2 on the title resumes. A save goes to a temporary file
 // of its own (a fresh name, created exclusively, never through a link) that
-// is flushed to disk and then renamed over the old one, so a crash, a full
-// disk or a second game in the same folder never costs the previous save. A
-// file that does not hold fifteen 32-bit integers is refused whole, and so is
-// anything at that name that is not a plain file (a pipe would block).
+// is flushed to disk and then put in the old one's place in one step, so a
+// crash, a full disk or a second game in the same folder never costs the
+// previous save. A file that does not hold fifteen 32-bit integers is refused
+// whole, and so is anything at that name that is not a plain file (a pipe
+// would block).
 //
 // A "heroData.txt" that is a symbolic link (to a synced folder, say) is saved
 // through: the temporary file is made beside the file at the end of the
@@ -48,8 +49,8 @@ int removeStaleSaveTemps(); // at the clock's time
 // its own to make one step fail as a broken disk would.
 struct SaveFileOps {
     ssize_t (*write)(int fd, const void *data, size_t size);
-    int (*fsync)(int fd);
-    int (*rename)(const char *from, const char *to);
+    int (*flush)(int fd);                             // all written data to the disk
+    int (*replace)(const char *from, const char *to); // "from" takes "to"'s place in one step
 };
 extern const SaveFileOps systemSaveFileOps;
 

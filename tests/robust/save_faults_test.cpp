@@ -79,7 +79,7 @@ class SaveFaults : public ::testing::Test
 
 TEST_F(SaveFaults, AWriteFlushOrRenameThatFails)
 {
-    for (SaveStep step : {SaveStep::write, SaveStep::flush, SaveStep::rename}) {
+    for (SaveStep step : {SaveStep::write, SaveStep::flush, SaveStep::replace}) {
         SCOPED_TRACE(int(step));
         writeWholeFile(folder.file(saveFileName), previousSave);
         game.saves.ops = failingSaveOps(step, EIO);
@@ -118,7 +118,7 @@ TEST_F(SaveFaults, ALinkedSaveFailsAndSavesThroughTheLink)
         return length > 0 && std::string(text, size_t(length)) == target;
     };
     auto noTemp = [&] { return saveTempFilesIn(folder.path()) + saveTempFilesIn(elsewhere) == 0; };
-    for (SaveStep step : {SaveStep::write, SaveStep::flush, SaveStep::rename}) {
+    for (SaveStep step : {SaveStep::write, SaveStep::flush, SaveStep::replace}) {
         SCOPED_TRACE(int(step));
         writeWholeFile(target, previousSave);
         game.saves.ops = failingSaveOps(step, EIO);

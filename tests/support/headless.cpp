@@ -15,6 +15,7 @@
 #include "assets/data_check.h"
 #include "combat/feedback.h"
 #include "combat/hero_stats.h"
+#include "core/platform.h"
 #include "game/game_loop.h"
 
 void startHeadless()
@@ -155,14 +156,14 @@ int failFlush(int)
     errno = failingError;
     return -1;
 }
-int failRename(const char *, const char *)
+int failReplace(const char *, const char *)
 {
     errno = failingError;
     return -1;
 }
-const SaveFileOps failAtWrite = {failWrite, ::fsync, ::rename};
-const SaveFileOps failAtFlush = {::write, failFlush, ::rename};
-const SaveFileOps failAtRename = {::write, ::fsync, failRename};
+const SaveFileOps failAtWrite = {failWrite, flushFile, replaceFile};
+const SaveFileOps failAtFlush = {writeFile, failFlush, replaceFile};
+const SaveFileOps failAtReplace = {writeFile, flushFile, failReplace};
 
 } // namespace
 
@@ -172,7 +173,7 @@ const SaveFileOps *failingSaveOps(SaveStep step, int error)
     switch (step) {
     case SaveStep::write: return &failAtWrite;
     case SaveStep::flush: return &failAtFlush;
-    case SaveStep::rename: return &failAtRename;
+    case SaveStep::replace: return &failAtReplace;
     }
     return &systemSaveFileOps;
 }

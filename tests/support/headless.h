@@ -44,7 +44,7 @@ void removeFolder(const std::string &folder);
 
 // Save file operations that fail at one step with `error`, as a broken disk
 // would; the other steps are the system's.
-enum class SaveStep { write, flush, rename };
+enum class SaveStep { write, flush, replace };
 const SaveFileOps *failingSaveOps(SaveStep step, int error);
 
 // Names in `folder` that start with "heroData.txt." (temporary saves).

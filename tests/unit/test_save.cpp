@@ -261,8 +261,8 @@ TEST_F(SaveTest, AFailedSaveLeavesThePreviousFileIntactAndSaysWhy)
         {SaveStep::write, ENOSPC, "Could not save: the disk is full"},
         {SaveStep::write, EDQUOT, "Could not save: the disk is full"},
         {SaveStep::flush, EIO, "Could not save: input/output error"},
-        {SaveStep::rename, EROFS, "Could not save: the folder is read-only"},
-        {SaveStep::rename, EACCES, "Could not save: permission denied"},
+        {SaveStep::replace, EROFS, "Could not save: the folder is read-only"},
+        {SaveStep::replace, EACCES, "Could not save: permission denied"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.told);
