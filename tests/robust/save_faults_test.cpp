@@ -1,5 +1,5 @@
 // save_faults_test.cpp - F1 held in play while the save cannot be completed:
-// the write, the flush or the rename fails, a folder stands at the save's
+// the write, the flush or the replacement fails, a folder stands at the save's
 // name, the disk is really full, or the folder is read-only. Afterwards heroData.txt is
 // byte for byte the previous save, no temporary file is left behind, and once
 // the fault is gone the next F1 saves again.
@@ -77,7 +77,7 @@ class SaveFaults : public ::testing::Test
 
 } // namespace
 
-TEST_F(SaveFaults, AWriteFlushOrRenameThatFails)
+TEST_F(SaveFaults, AWriteFlushOrReplaceThatFails)
 {
     for (SaveStep step : {SaveStep::write, SaveStep::flush, SaveStep::replace}) {
         SCOPED_TRACE(int(step));
