@@ -6,12 +6,27 @@ unless asked.
 usage: pace_recorder_test.py PACER_DRIVER PACE_RECORDER
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 TICKS = 30
-TICK_NS = 10_000_000
+
+
+def pacing_constant(name):
+    """A constant of the game's pacer, read from its header so the test and
+    the game cannot disagree."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "game", "pacing.h")
+    with open(header) as f:
+        found = re.search(r"constexpr int64_t %s = ([0-9']+);" % name, f.read())
+    if not found:
+        sys.exit("FAILED: %s sets no %s" % (header, name))
+    return int(found.group(1).replace("'", ""))
+
+
+TICK_NS = pacing_constant("tickNanoseconds")
+MAX_BEHIND = pacing_constant("maxTicksBehind")
 
 
 def run(driver, recorder, record, folder):
@@ -38,14 +53,22 @@ def main(driver, recorder):
         if len(ticks) != TICKS:
             problems.append("%d ticks recorded, expected %d: %s" % (len(ticks), TICKS, ticks[:3]))
         # Each line: the sleep's start, then its deadline, both on the
-        # monotonic clock and both moving on; the deadlines a whole number of
-        # ticks apart (one, unless a stall made the pacer start a new schedule).
+        # monotonic clock and both moving on. A sleep never begins more than a
+        # tick before its deadline (the pacer sets it a tick past the moment
+        # the last sleep ended); it may begin after it when the program runs
+        # late (a busy machine), and the pacer then catches up. The deadlines
+        # are a tick apart, unless the pacer fell more than MAX_BEHIND ticks
+        # behind and started a new schedule a tick from then.
+        for began, deadline in ticks:
+            if began < deadline - TICK_NS:
+                problems.append("the sleep at %d began more than a tick before its deadline %d" % (began, deadline))
         for (began, deadline), (next_began, next_deadline) in zip(ticks, ticks[1:]):
-            if not (began < next_began and deadline < next_deadline and began < next_deadline):
+            if not (began < next_began and deadline < next_deadline):
                 problems.append("the lines %s and %s do not move on" % ((began, deadline), (next_began, next_deadline)))
         steps = [b[1] - a[1] for a, b in zip(ticks, ticks[1:])]
-        if steps.count(TICK_NS) < len(steps) // 2:
-            problems.append("the deadlines are not a tick apart: %s" % steps[:10])
+        odd = [s for s in steps if s != TICK_NS and s <= (MAX_BEHIND + 1) * TICK_NS]
+        if odd:
+            problems.append("deadlines neither a tick apart nor a new schedule's: %s" % odd[:10])
         with open("/proc/uptime") as f:
             boot_ns = float(f.read().split()[0]) * 1e9
         if ticks and not 0 < ticks[0][0] < boot_ns + 1e9:
