@@ -469,7 +469,7 @@ def placed(samples, first, length):
     return out
 
 
-def without_music(music, track, started, start, capture, effects, name, also=()):
+def without_music(music, track, started, start, capture, effects, name, also=(), with_sought=False):
     """The capture (mono samples from byte start) less the track that plays
     under it since byte started, laid sample on sample, and less any of the
     effects `also` that the scene may play over the sought one (an enemy's
@@ -477,7 +477,8 @@ def without_music(music, track, started, start, capture, effects, name, also=())
     better, so the sought effect then stands almost alone. The gains are
     fitted by least squares together, the sought effect's with them: fitted
     alone, the track's would take in a share of the effects, several per
-    cent."""
+    cent. With with_sought, also the sought effect as it was fitted, so that
+    what else sounds can be looked for without it."""
     slack = int(MUSIC_SEARCH * SOUND_RATE)
     place = (start - started) // 4 * MIXER_STEP_32K
     played = music.played(track, place - slack * MIXER_STEP_32K, len(capture) + 2 * slack)
@@ -503,21 +504,35 @@ def without_music(music, track, started, start, capture, effects, name, also=())
     print("taken away: %s; %.1f dB of the sound left" % (
         ", ".join("%s (gain %.3f)" % (names[k], gains[k]) for k in away),
         10 * math.log10(max(dot(left, left), 1e-9) / max(dot(capture, capture), 1e-9))))
+    if with_sought:
+        return left, [gains[1] * v for v in parts[1]]
     return left
 
 
 def expect_effect_over(s, effects, name, music, track, started, start, seconds, label, within=None, sent=0.0,
-                       also=()):
+                       also=(), not_with=()):
     """expect_effect for an effect heard over a known track: `seconds` of
     capture from byte start, with the track (started at byte started) and
     the effects `also` taken away first (without_music), so a soft effect
     over a busy bar is told as surely as over a quiet one. The correlation
-    with everything left in is printed too."""
+    with everything left in is printed too. The effects `not_with` must not
+    be heard in the same capture: looked for once the sought effect is taken
+    away as well, where what is left is the copy's small errors (an effect's
+    shape echoes them at 0.35 at most), so one counts as heard where it fits
+    as a heard one does."""
     capture = s.sound(start, seconds)
     over, _ = effects.find(name, capture)
     print("%s: %s correlates at %.2f with the music left in" % (label, name, over))
-    return expect_effect(effects, name, without_music(music, track, started, start, capture, effects, name, also),
-                         label, within=within, sent=sent)
+    left, sought = without_music(music, track, started, start, capture, effects, name, also, with_sought=True)
+    at = expect_effect(effects, name, left, label, within=within, sent=sent)
+    rest = [v - w for v, w in zip(left, sought)]
+    for other in not_with:
+        heard, where = effects.find(other, rest)
+        print("%s: %s correlates at %.2f at %.3f s with the music and the %s taken away" % (
+            label, other, heard, where, name))
+        check(heard < EFFECT_FOUND, "%s: the %s effect is heard too (correlation %.2f at %.3f s)"
+              % (label, other, heard, where))
+    return at
 
 
 def expect_no_effect(effects, capture, label):
@@ -1772,10 +1787,9 @@ def scenario_swing_sounds(s):
     pressed = s.sound_mark()
     s.press("Return")
     sent = s.seconds_since(pressed)
+    # a swing at nothing must not sound like a strike
     expect_effect_over(s, effects, "swing", music, "home", started, pressed, sent + 0.5, "one swing",
-                       within=0.1, sent=sent)
-    struck, _ = effects.find("hit", s.sound(pressed, sent + 0.5))
-    check(struck < EFFECT_ABSENT, "a swing at nothing sounds like a strike (correlation %.2f)" % struck)
+                       within=0.1, sent=sent, not_with=("hit",))
     time.sleep(1.0)  # the swing's animation ends
     storm_from = s.sound_mark()
     s.hold("Return", 30 * 0.92 + 0.1)  # held: a new swing every 92 ticks
