@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/display.h"
 #include "core/quit_request.h"
+#include "core/screen.h"
 
 int32_t messagesAnswered = 0;
 char lastMessage[512] = "";
@@ -67,39 +69,44 @@ bool anyAnswerHeld()
     return (mouse_b & 1) != 0;
 }
 
-// The panel, the text and the OK button; returns the button's rectangle.
-Rect drawBox(const char lines[][64], int lineCount)
+// The panel, the text and the OK button on the game's 640 x 480 picture;
+// returns the button's rectangle there.
+Rect drawBox(BITMAP *dest, const char lines[][64], int lineCount)
 {
     int widest = 0;
     for (int i = 0; i < lineCount; ++i)
         widest = std::max(widest, int(std::strlen(lines[i])) * glyphPixels);
     const int w = std::max(widest, buttonWidth) + 2 * boxPadding;
     const int h = lineCount * lineHeight + buttonHeight + 3 * boxPadding;
-    const int left = (SCREEN_W - w) / 2, top = (SCREEN_H - h) / 2;
+    const int left = (screenWidth - w) / 2, top = (screenHeight - h) / 2;
     const int shade = makecol(8, 8, 16), panel = makecol(26, 30, 48), gold = makecol(222, 178, 74);
     const int ink = makecol(244, 238, 220);
 
-    rectfill(screen, left + 6, top + 6, left + w + 5, top + h + 5, shade); // drop shadow
-    rectfill(screen, left, top, left + w - 1, top + h - 1, panel);
-    rect(screen, left, top, left + w - 1, top + h - 1, gold);
-    rect(screen, left + 3, top + 3, left + w - 4, top + h - 4, gold);
+    rectfill(dest, left + 6, top + 6, left + w + 5, top + h + 5, shade); // drop shadow
+    rectfill(dest, left, top, left + w - 1, top + h - 1, panel);
+    rect(dest, left, top, left + w - 1, top + h - 1, gold);
+    rect(dest, left + 3, top + 3, left + w - 4, top + h - 4, gold);
     for (int i = 0; i < lineCount; ++i)
-        drawTextScaled(screen, lines[i], SCREEN_W / 2, top + boxPadding + i * lineHeight, textScale, ink);
+        drawTextScaled(dest, lines[i], screenWidth / 2, top + boxPadding + i * lineHeight, textScale, ink);
 
     Rect button;
-    button.left = (SCREEN_W - buttonWidth) / 2;
+    button.left = (screenWidth - buttonWidth) / 2;
     button.top = top + h - boxPadding - buttonHeight;
     button.right = button.left + buttonWidth - 1;
     button.bottom = button.top + buttonHeight - 1;
-    rectfill(screen, button.left, button.top, button.right, button.bottom, gold);
-    rect(screen, button.left - 2, button.top - 2, button.right + 2, button.bottom + 2, ink);
-    drawTextScaled(screen, "OK", SCREEN_W / 2, button.top + (buttonHeight - glyphPixels) / 2, textScale,
+    rectfill(dest, button.left, button.top, button.right, button.bottom, gold);
+    rect(dest, button.left - 2, button.top - 2, button.right + 2, button.bottom + 2, ink);
+    drawTextScaled(dest, "OK", screenWidth / 2, button.top + (buttonHeight - glyphPixels) / 2, textScale,
                    panel);
     return button;
 }
 
-bool inside(const Rect &r, int x, int y)
+// Whether a point on the screen (the mouse's) falls on r of the game picture,
+// which may be shown scaled.
+bool inside(const Rect &r, int screenX, int screenY)
 {
+    int x = screenX, y = screenY;
+    screenToGame(x, y);
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
@@ -185,7 +192,8 @@ void showMessage(const char *text)
 
     char lines[maxLines][64];
     const int lineCount = wrapMessage(text, maxLineChars, lines, maxLines);
-    const Rect button = drawBox(lines, lineCount);
+    const Rect button = drawBox(gamePicture(), lines, lineCount);
+    showGamePicture();
     show_mouse(screen);
 
     // A key held when the box opened (the F2 that raised it, an ENTER held

@@ -121,3 +121,9 @@ enum class ProbeEnd { finished, crashed, timedOut };
 // Waits for the probe until the monotonic clock reaches `deadline`
 // (nanoseconds). A probe still running then is stopped and reaped.
 ProbeEnd awaitProbe(int handle, int64_t deadline);
+
+// Whether the full-screen mode just set left the display's own mode in place:
+// on X11 without a video mode of that size the "full screen" is a black cover
+// over the whole display with the picture small in its middle. On Windows a
+// full-screen mode switches the display or is refused, so never.
+bool fullScreenLeftModeAlone();

@@ -281,3 +281,15 @@ ProbeEnd awaitProbe(int handle, int64_t deadline)
     }
     return ProbeEnd::timedOut;
 }
+
+// Last in this file: the X11 headers that xalleg.h brings define names such
+// as None and Status that the code above must not see.
+#include <allegro.h>
+#include <xalleg.h>
+
+bool fullScreenLeftModeAlone()
+{
+    // DGA switches the mode; the plain X11 full screen only where the video
+    // mode extension found a mode of the size to switch to.
+    return gfx_driver && gfx_driver->id == GFX_XWINDOWS_FULLSCREEN && !_xwin.mode_switched;
+}

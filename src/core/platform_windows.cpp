@@ -400,3 +400,8 @@ ProbeEnd awaitProbe(int, int64_t)
 {
     return ProbeEnd::finished;
 }
+
+bool fullScreenLeftModeAlone()
+{
+    return false; // DirectDraw's full screen always sets the mode it was asked for
+}

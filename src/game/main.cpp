@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include "core/display.h"
 #include "core/platform.h"
 #include "game/game_loop.h"
 #include "game/pacing.h"
@@ -25,7 +26,8 @@ int main()
         // a game the player has asked to leave.
         if (quitHeld())
             endOnTitle(state);
-        const TitleResult result = titleIteration(state, saves, screen);
+        const TitleResult result = titleIteration(state, saves, gamePicture());
+        showGamePicture();
         if (result == TitleResult::ended)
             break;
         if (result == TitleResult::quit)
@@ -35,7 +37,8 @@ int main()
 
     setUpGame(state);
     while (!quitHeld()) {
-        runTick(state, saves, screen);
+        runTick(state, saves, gamePicture());
+        showGamePicture();
         waitForNextTick(pacer);
     }
     endInPlay(state);

@@ -9,6 +9,7 @@
 #include "actors/roster.h"
 #include "assets/data_check.h"
 #include "combat/hero_stats.h"
+#include "core/display.h"
 #include "core/failure.h"
 #include "core/music.h"
 #include "core/platform.h"
@@ -88,10 +89,8 @@ void startUp()
     if (!badFiles.empty())
         failWithMessage(("Jewelward cannot start: these data files are unusable.\n" + badFiles).c_str());
 
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, screenWidth, screenHeight, 0, 0) != 0 &&
-        set_gfx_mode(GFX_AUTODETECT_WINDOWED, screenWidth, screenHeight, 0, 0) != 0) {
+    if (!openDisplay())
         failWithMessage(allegro_error);
-    }
     set_window_title("Jewelward");
     set_close_button_callback(onCloseButton);
     warnOfSmallScreen();

@@ -1,0 +1,175 @@
+// display.cpp - the screen mode, and the whole-factor scaling of the game's
+// 640 x 480 picture onto a larger full screen.
+
+#include "core/display.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/platform.h"
+#include "core/screen.h"
+
+namespace
+{
+
+int scale = 1;                // each game pixel is scale x scale screen pixels
+int originX = 0, originY = 0; // screen pixels of the picture's top-left corner
+BITMAP *picture = nullptr;    // screenWidth x screenHeight, drawn by the game (scaled mode only)
+BITMAP *scaled = nullptr;     // the picture at scale, copied to the screen in one blit
+// Set when the system may have painted over the screen (the player switched
+// away and back): the black around the picture is laid again.
+volatile int bordersLost = 1;
+
+void onSwitchIn()
+{
+    bordersLost = 1;
+}
+END_OF_FUNCTION(onSwitchIn)
+
+template <typename Pixel, int factor> void widenRow(const Pixel *from, Pixel *to, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const Pixel p = from[x];
+        for (int j = 0; j < factor; ++j)
+            *to++ = p;
+    }
+}
+
+template <typename Pixel> void widenRow(const Pixel *from, Pixel *to, int width, int factor)
+{
+    switch (factor) {
+    case 2: return widenRow<Pixel, 2>(from, to, width);
+    case 3: return widenRow<Pixel, 3>(from, to, width);
+    case 4: return widenRow<Pixel, 4>(from, to, width);
+    default:
+        for (int x = 0; x < width; ++x)
+            for (int j = 0; j < factor; ++j)
+                *to++ = from[x];
+    }
+}
+
+// Three-byte pixels have no integer type: each is copied byte by byte.
+void widenPackedRow(const uint8_t *from, uint8_t *to, int width, int factor)
+{
+    for (int x = 0; x < width; ++x, from += 3)
+        for (int j = 0; j < factor; ++j, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+}
+
+// The scaled pictures for this factor, or false (no memory: the caller
+// stays at 1:1).
+bool makeScaledPictures(int factor)
+{
+    picture = create_bitmap(screenWidth, screenHeight);
+    scaled = create_bitmap(screenWidth * factor, screenHeight * factor);
+    if (picture && scaled) {
+        clear_bitmap(picture);
+        return true;
+    }
+    destroy_bitmap(picture);
+    destroy_bitmap(scaled);
+    picture = scaled = nullptr;
+    return false;
+}
+
+bool setMode(int card, int width, int height)
+{
+    return set_gfx_mode(card, width, height, 0, 0) == 0;
+}
+
+} // namespace
+
+int wholeScaleFor(int displayWidth, int displayHeight)
+{
+    return std::max(1, std::min(displayWidth / screenWidth, displayHeight / screenHeight));
+}
+
+void scalePicture(BITMAP *from, BITMAP *to, int factor)
+{
+    const int width = from->w, bytes = (bitmap_color_depth(from) + 7) / 8;
+    const size_t rowBytes = size_t(width) * size_t(factor) * size_t(bytes);
+    for (int y = 0; y < from->h; ++y) {
+        const void *source = from->line[y];
+        void *first = to->line[y * factor];
+        switch (bytes) {
+        case 1:
+            widenRow(static_cast<const uint8_t *>(source), static_cast<uint8_t *>(first), width, factor);
+            break;
+        case 2:
+            widenRow(static_cast<const uint16_t *>(source), static_cast<uint16_t *>(first), width, factor);
+            break;
+        case 3:
+            widenPackedRow(static_cast<const uint8_t *>(source), static_cast<uint8_t *>(first), width,
+                           factor);
+            break;
+        default:
+            widenRow(static_cast<const uint32_t *>(source), static_cast<uint32_t *>(first), width, factor);
+        }
+        for (int r = 1; r < factor; ++r)
+            std::memcpy(to->line[y * factor + r], first, rowBytes);
+    }
+}
+
+bool openDisplay()
+{
+    int displayWidth = 0, displayHeight = 0;
+    const bool sizeKnown = get_desktop_resolution(&displayWidth, &displayHeight) == 0;
+    const bool fullScreen = setMode(GFX_AUTODETECT_FULLSCREEN, screenWidth, screenHeight);
+    const int factor = sizeKnown ? wholeScaleFor(displayWidth, displayHeight) : 1;
+    // A real 640 x 480 mode (a monitor that scales it) stays as it is, and so
+    // does a display too small to hold the picture twice.
+    if ((fullScreen && !fullScreenLeftModeAlone()) || factor < 2)
+        return fullScreen || setMode(GFX_AUTODETECT_WINDOWED, screenWidth, screenHeight);
+
+    // The display's own size needs no mode switch, so full screen works where
+    // the small mode was refused.
+    if (setMode(GFX_AUTODETECT_FULLSCREEN, displayWidth, displayHeight)) {
+        const int fits = wholeScaleFor(SCREEN_W, SCREEN_H);
+        if (fits >= 2 && makeScaledPictures(fits)) {
+            scale = fits;
+            originX = (SCREEN_W - screenWidth * fits) / 2;
+            originY = (SCREEN_H - screenHeight * fits) / 2;
+            LOCK_VARIABLE(bordersLost);
+            LOCK_FUNCTION(onSwitchIn);
+            set_display_switch_callback(SWITCH_IN, onSwitchIn);
+            return true;
+        }
+    }
+    // Back to the picture at 1:1, as the mode came or in a window.
+    if (fullScreen && setMode(GFX_AUTODETECT_FULLSCREEN, screenWidth, screenHeight))
+        return true;
+    return setMode(GFX_AUTODETECT_WINDOWED, screenWidth, screenHeight);
+}
+
+BITMAP *gamePicture()
+{
+    return scale == 1 ? screen : picture;
+}
+
+void showGamePicture()
+{
+    if (scale == 1)
+        return;
+    if (bordersLost) {
+        bordersLost = 0;
+        clear_to_color(screen, makecol(0, 0, 0));
+    }
+    scalePicture(picture, scaled, scale);
+    blit(scaled, screen, 0, 0, originX, originY, scaled->w, scaled->h);
+}
+
+int displayScale()
+{
+    return scale;
+}
+
+void screenToGame(int &x, int &y)
+{
+    // Below the picture's corner stays below 0, outside it.
+    x = x >= originX ? (x - originX) / scale : -1;
+    y = y >= originY ? (y - originY) / scale : -1;
+}
