@@ -125,11 +125,13 @@ bool openDisplay()
     if ((fullScreen && !fullScreenLeftModeAlone()) || factor < 2)
         return fullScreen || setMode(GFX_AUTODETECT_WINDOWED, screenWidth, screenHeight);
 
-    // The display's own size needs no mode switch, so full screen works where
+    // The display's own size needs no mode switch, so covering it works where
     // the small mode was refused.
-    if (setMode(GFX_AUTODETECT_FULLSCREEN, displayWidth, displayHeight)) {
+    readyDisplayCover();
+    if (setMode(displayCoverCard(), displayWidth, displayHeight)) {
         const int fits = wholeScaleFor(SCREEN_W, SCREEN_H);
         if (fits >= 2 && makeScaledPictures(fits)) {
+            coverDisplay(SCREEN_W, SCREEN_H);
             scale = fits;
             originX = (SCREEN_W - screenWidth * fits) / 2;
             originY = (SCREEN_H - screenHeight * fits) / 2;

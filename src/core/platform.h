@@ -127,3 +127,20 @@ ProbeEnd awaitProbe(int handle, int64_t deadline);
 // over the whole display with the picture small in its middle. On Windows a
 // full-screen mode switches the display or is refused, so never.
 bool fullScreenLeftModeAlone();
+
+// The screen driver (a library card id) that covers the whole display at its
+// own size without a mode switch: X11's full screen (a cover window); on
+// Windows a window, made borderless over the display by coverDisplay, since
+// Wine minimises an exclusive full screen that loses the focus while it
+// starts, leaving the screen black for good.
+int displayCoverCard();
+
+// Before that card's mode is set: on Windows the window loses its frame, so
+// that a window of the display's size fits the display (with a frame the
+// library finds its inside smaller than asked and refuses it); nothing to do
+// on X11.
+void readyDisplayCover();
+
+// Once that card's mode is set: its window laid over the whole display,
+// in front (Windows); nothing to do on X11.
+void coverDisplay(int width, int height);

@@ -293,3 +293,12 @@ bool fullScreenLeftModeAlone()
     // mode extension found a mode of the size to switch to.
     return gfx_driver && gfx_driver->id == GFX_XWINDOWS_FULLSCREEN && !_xwin.mode_switched;
 }
+
+int displayCoverCard()
+{
+    return GFX_AUTODETECT_FULLSCREEN;
+}
+
+void readyDisplayCover() {}
+
+void coverDisplay(int, int) {}

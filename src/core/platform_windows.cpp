@@ -405,3 +405,30 @@ bool fullScreenLeftModeAlone()
 {
     return false; // DirectDraw's full screen always sets the mode it was asked for
 }
+
+// The library's window (declared here: its header would bring the library's
+// own BITMAP in beside Windows' one).
+extern "C" HWND win_get_window(void);
+
+int displayCoverCard()
+{
+    return ('D' << 24) | ('X' << 16) | ('W' << 8) | 'N'; // GFX_DIRECTX_WIN, a DirectDraw window
+}
+
+void readyDisplayCover()
+{
+    if (HWND window = win_get_window())
+        SetWindowLongPtrW(window, GWL_STYLE, WS_POPUP);
+}
+
+void coverDisplay(int width, int height)
+{
+    HWND window = win_get_window();
+    if (!window)
+        return;
+    // A window left minimised while the full screen was tried is shown again.
+    if (IsIconic(window))
+        ShowWindow(window, SW_RESTORE);
+    SetWindowPos(window, HWND_TOP, 0, 0, width, height, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+}
