@@ -28,6 +28,7 @@ from jewelward_e2e import (BOX_AREA, BOX_BAND, DOWN_TO_WALL, NEW_GAME_SAVE, SOUN
                            Tracks, check, diff_fraction, enter_game, expect_camera, expect_hero,
                            expect_screen, expect_track, expect_world_view, find_camera_x, resume, view_condition,
                            wait_save)
+from fullscreen_e2e import SCREENS, ScaledSession, scenario_large_screen  # noqa: E402
 from wine_env import Pulse, make_prefix, wine_environment  # noqa: E402
 from xvfb import display_free  # noqa: E402
 
@@ -360,10 +361,53 @@ def scenario_large(width, height, depth, where):
     return scenario
 
 
+class ScaledWineSession(WineSession, ScaledSession):
+    """The Windows game on a large screen read from Xvfb's frame buffer: every
+    shot is the game's picture taken back from the screen (ScaledSession)."""
+
+    def __init__(self, name, prefix, game, data_dir, out_root, screen):
+        ScaledSession.__init__(self, name, game, data_dir, out_root, screen)
+        self.prefix, self.pulse, self.launch_to_title = prefix, None, None
+
+    def focus(self):
+        ScaledSession.focus(self)
+
+    def start_game(self, display=None, wait_title=True):
+        """Starts the game and, once its window covers the display, gives it
+        the focus, as a window manager does a window it is shown."""
+        launched = time.time()
+        WineSession.start_game(self, display, wait_title=False)
+        if not wait_title:
+            return
+        deadline = time.time() + 60
+        while not self.covering_window():
+            check(self.game_proc.poll() is None, "the game ended with %s before its window was shown%s"
+                  % (self.game_proc.returncode, last_words(self)))
+            check(time.time() < deadline, "no window covered the display within 60 s of the launch%s"
+                  % last_words(self))
+            time.sleep(0.2)
+        self.focus()
+        self.wait_title_in_front(launched)
+
+    def covering_window(self):
+        # Named "Jewelward" by the game once its screen mode is set (the
+        # search ignores case: before, Wine names it after "jewelward.exe").
+        for window in self.xdo("search", "--name", "^Jewelward$", tolerate=True).split():
+            if self.xdo("getwindowname", window, tolerate=True).strip() != "Jewelward":
+                continue
+            geometry = self.xdo("getwindowgeometry", "--shell", window, tolerate=True)
+            fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            if (fields.get("WIDTH"), fields.get("HEIGHT")) == (str(self.width), str(self.height)):
+                return True
+        return False
+
+
 SCENARIOS = {"play": scenario_play, "damaged_data": scenario_damaged_data}
 for _w, _h, _d in ((1366, 768, 16), (1920, 1080, 24)):
     for _where in ("title", "play"):
         SCENARIOS["large_%dx%dx%d_%s" % (_w, _h, _d, _where)] = scenario_large(_w, _h, _d, _where)
+# The picture filling a large display, as on Linux (fullscreen_e2e.py).
+SCENARIOS["scaled_1920x1080"] = scenario_large_screen
 
 
 def main(argv):
@@ -379,8 +423,12 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     prefix = os.path.abspath(prefix)
     make_prefix(prefix)
-    session = WineSession("windows_" + name, prefix, os.path.abspath(game), os.path.abspath(data_dir),
-                          os.path.abspath(out_root))
+    if name.startswith("scaled_"):
+        session = ScaledWineSession("windows_" + name, prefix, os.path.abspath(game), os.path.abspath(data_dir),
+                                    os.path.abspath(out_root), SCREENS[name[len("scaled_"):]])
+    else:
+        session = WineSession("windows_" + name, prefix, os.path.abspath(game), os.path.abspath(data_dir),
+                              os.path.abspath(out_root))
     return e2e.run_scenario(SCENARIOS[name], name, session)
 
 
