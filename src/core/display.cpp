@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/platform.h"
 #include "core/screen.h"
@@ -16,7 +19,10 @@ namespace
 int scale = 1;                // each game pixel is scale x scale screen pixels
 int originX = 0, originY = 0; // screen pixels of the picture's top-left corner
 BITMAP *picture = nullptr;    // screenWidth x screenHeight, drawn by the game (scaled mode only)
-BITMAP *scaled = nullptr;     // the picture at scale, copied to the screen in one blit
+BITMAP *scaled = nullptr;     // the picture at scale, copied to the screen in one blit (where
+                              // the screen's rows cannot be written in place)
+// One source row widened, before it is copied factor times.
+alignas(16) uint8_t widened[screenWidth * 4 * maxScale];
 // Set when the system may have painted over the screen (the player switched
 // away and back): the black around the picture is laid again.
 volatile int bordersLost = 1;
@@ -49,6 +55,42 @@ template <typename Pixel> void widenRow(const Pixel *from, Pixel *to, int width,
     }
 }
 
+#ifdef __SSE2__
+// 32-bit pixels at 2, 3 and 4 x, the common case, four pixels at a time
+// (every x86-64 has SSE2): the widening is most of the cost of a scaled frame.
+bool widenRowQuickly(const uint32_t *from, uint32_t *to, int width, int factor)
+{
+    if (factor < 2 || factor > 4 || width % 4 != 0)
+        return false;
+    auto *out = reinterpret_cast<__m128i *>(to);
+    for (int x = 0; x < width; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        switch (factor) {
+        case 2:
+            _mm_storeu_si128(out++, _mm_unpacklo_epi32(p, p));
+            _mm_storeu_si128(out++, _mm_unpackhi_epi32(p, p));
+            break;
+        case 3:
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+            break;
+        default:
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    return true;
+}
+#else
+bool widenRowQuickly(const uint32_t *, uint32_t *, int, int)
+{
+    return false;
+}
+#endif
+
 // Three-byte pixels have no integer type: each is copied byte by byte.
 void widenPackedRow(const uint8_t *from, uint8_t *to, int width, int factor)
 {
@@ -65,8 +107,8 @@ void widenPackedRow(const uint8_t *from, uint8_t *to, int width, int factor)
 bool makeScaledPictures(int factor)
 {
     picture = create_bitmap(screenWidth, screenHeight);
-    scaled = create_bitmap(screenWidth * factor, screenHeight * factor);
-    if (picture && scaled) {
+    scaled = screenRowsInMemory() ? nullptr : create_bitmap(screenWidth * factor, screenHeight * factor);
+    if (picture && (scaled || screenRowsInMemory())) {
         clear_bitmap(picture);
         return true;
     }
@@ -85,32 +127,30 @@ bool setMode(int card, int width, int height)
 
 int wholeScaleFor(int displayWidth, int displayHeight)
 {
-    return std::max(1, std::min(displayWidth / screenWidth, displayHeight / screenHeight));
+    return std::max(1, std::min({displayWidth / screenWidth, displayHeight / screenHeight, maxScale}));
 }
 
-void scalePicture(BITMAP *from, BITMAP *to, int factor)
+void scalePicture(BITMAP *from, BITMAP *to, int factor, int toX, int toY)
 {
     const int width = from->w, bytes = (bitmap_color_depth(from) + 7) / 8;
     const size_t rowBytes = size_t(width) * size_t(factor) * size_t(bytes);
     for (int y = 0; y < from->h; ++y) {
         const void *source = from->line[y];
-        void *first = to->line[y * factor];
         switch (bytes) {
-        case 1:
-            widenRow(static_cast<const uint8_t *>(source), static_cast<uint8_t *>(first), width, factor);
-            break;
+        case 1: widenRow(static_cast<const uint8_t *>(source), widened, width, factor); break;
         case 2:
-            widenRow(static_cast<const uint16_t *>(source), static_cast<uint16_t *>(first), width, factor);
+            widenRow(static_cast<const uint16_t *>(source), reinterpret_cast<uint16_t *>(widened), width,
+                     factor);
             break;
-        case 3:
-            widenPackedRow(static_cast<const uint8_t *>(source), static_cast<uint8_t *>(first), width,
-                           factor);
-            break;
+        case 3: widenPackedRow(static_cast<const uint8_t *>(source), widened, width, factor); break;
         default:
-            widenRow(static_cast<const uint32_t *>(source), static_cast<uint32_t *>(first), width, factor);
+            if (!widenRowQuickly(static_cast<const uint32_t *>(source), reinterpret_cast<uint32_t *>(widened),
+                                 width, factor))
+                widenRow(static_cast<const uint32_t *>(source), reinterpret_cast<uint32_t *>(widened), width,
+                         factor);
         }
-        for (int r = 1; r < factor; ++r)
-            std::memcpy(to->line[y * factor + r], first, rowBytes);
+        for (int r = 0; r < factor; ++r)
+            std::memcpy(to->line[toY + y * factor + r] + size_t(toX) * size_t(bytes), widened, rowBytes);
     }
 }
 
@@ -160,8 +200,16 @@ void showGamePicture()
         bordersLost = 0;
         clear_to_color(screen, makecol(0, 0, 0));
     }
+    const int width = screenWidth * scale, height = screenHeight * scale;
+    if (screenRowsInMemory()) {
+        // Widened straight into the screen's rows: one copy of the large
+        // picture fewer, then sent to the display at once.
+        scalePicture(picture, screen, scale, originX, originY);
+        screenRowsWritten(originX, originY, width, height);
+        return;
+    }
     scalePicture(picture, scaled, scale);
-    blit(scaled, screen, 0, 0, originX, originY, scaled->w, scaled->h);
+    blit(scaled, screen, 0, 0, originX, originY, width, height);
 }
 
 int displayScale()

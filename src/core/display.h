@@ -31,12 +31,17 @@ int displayScale();
 // A point on the screen (the mouse) in game picture coordinates.
 void screenToGame(int &x, int &y);
 
+// The largest factor a picture is shown at: 5120 x 3840, the middle of an
+// 8K display (a larger block would add nothing a player can see).
+constexpr int maxScale = 8;
+
 // The largest whole factor by which a 640 x 480 picture fits a display of
-// this size (at least 1).
+// this size (at least 1, at most maxScale).
 int wholeScaleFor(int displayWidth, int displayHeight);
 
-// Copies `from` into the top-left of `to`, each pixel a `factor` x `factor`
-// block: each source row is widened once, then that row copied factor - 1
-// times. Both are memory pictures of one colour depth, `to` at least
-// factor times as large as `from` each way.
-void scalePicture(BITMAP *from, BITMAP *to, int factor);
+// Copies `from` into `to` with its top-left corner at (toX, toY), each pixel
+// a `factor` x `factor` block: each source row is widened once, then that row
+// copied factor times. `factor` is at most maxScale. `to` is a memory picture
+// (or a screen whose rows are plain memory) of the same colour depth with
+// room for the result.
+void scalePicture(BITMAP *from, BITMAP *to, int factor, int toX = 0, int toY = 0);

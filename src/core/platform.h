@@ -144,3 +144,10 @@ void readyDisplayCover();
 // Once that card's mode is set: its window laid over the whole display,
 // in front (Windows); nothing to do on X11.
 void coverDisplay(int width, int height);
+
+// Whether the rows of the library's screen are plain memory that may be
+// written in place (X11, where they are the image the display is sent), and
+// the call that then sends a written rectangle (screen pixels) to the display.
+// On Windows the screen is a DirectDraw surface: never, and nothing to send.
+bool screenRowsInMemory();
+void screenRowsWritten(int x, int y, int width, int height);

@@ -302,3 +302,18 @@ int displayCoverCard()
 void readyDisplayCover() {}
 
 void coverDisplay(int, int) {}
+
+// The library's own update of a screen rectangle, which its drawing calls
+// make after they write the screen's rows (exported, not in its headers).
+extern "C" void _xwin_update_screen(int x, int y, int w, int h);
+
+bool screenRowsInMemory()
+{
+    return gfx_driver && (gfx_driver->id == GFX_XWINDOWS || gfx_driver->id == GFX_XWINDOWS_FULLSCREEN) &&
+           is_linear_bitmap(screen);
+}
+
+void screenRowsWritten(int x, int y, int width, int height)
+{
+    _xwin_update_screen(x, y, width, height);
+}

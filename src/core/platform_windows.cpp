@@ -432,3 +432,10 @@ void coverDisplay(int width, int height)
     SetWindowPos(window, HWND_TOP, 0, 0, width, height, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     SetForegroundWindow(window);
 }
+
+bool screenRowsInMemory()
+{
+    return false;
+}
+
+void screenRowsWritten(int, int, int, int) {}

@@ -18,6 +18,7 @@
 #include "alloc_count.h"
 #include "assets/data_check.h"
 #include "combat/hero_stats.h"
+#include "core/display.h"
 #include "game/game_loop.h"
 #include "game/pacing.h"
 #include "game/startup.h"
@@ -39,10 +40,11 @@ Figures summarise(std::vector<double> &micros, long long allocations)
                    double(allocations) / double(micros.size())};
 }
 
-// The floor: the two whole-frame copies every tick needs at the least.
-double frameCopyFloor()
+// The floor: the two whole-frame copies every tick needs at the least, of a
+// 32-bit frame of `width` x `height` (the screen's output size).
+double frameCopyFloor(int width = 640, int height = 480)
 {
-    const size_t bytes = 640 * 480 * 4;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
     std::vector<unsigned char> a(bytes, 1), b(bytes), c(bytes);
     std::vector<double> micros;
     for (int i = 0; i < 2000; ++i) {
@@ -218,32 +220,61 @@ int main(int argc, char **argv)
     state.hero.x = camX + 272;
     state.hero.y = camY + 192;
     heroStats.life = heroStats.maxLife = 2'000'000'000; // contact keeps hurting; the fight goes on
-    const Figures fight = measurePlay(
-        state, saves, dest, ticks, [](int) { holdKeys({KEY_ENTER}); },
-        [&](int t) {
-            if (t % 92 != 0)
-                return;
-            // Between swings (untimed): revive the fallen whose death is over,
-            // and step the hero up to the left of a living enemy in view.
+    const auto swinging = [](int) { holdKeys({KEY_ENTER}); };
+    const auto betweenSwings = [&](int t) {
+        if (t % 92 != 0)
+            return;
+        // Between swings (untimed): revive the fallen whose death is over,
+        // and step the hero up to the left of a living enemy in view.
+        for (int i = 0; i < 35; ++i) {
+            if (!lizards[i].alive && !lizards[i].dying)
+                lizards[i] = savedLizards[i];
+            if (!ogres[i].alive && !ogres[i].dying)
+                ogres[i] = savedOgres[i];
+        }
+        for (Character *kind : {lizards, ogres})
             for (int i = 0; i < 35; ++i) {
-                if (!lizards[i].alive && !lizards[i].dying)
-                    lizards[i] = savedLizards[i];
-                if (!ogres[i].alive && !ogres[i].dying)
-                    ogres[i] = savedOgres[i];
-            }
-            for (Character *kind : {lizards, ogres})
-                for (int i = 0; i < 35; ++i) {
-                    Character &e = kind[(i + t / 92) % 35];
-                    if (e.alive && e.x >= camX + 60 && e.x < camX + 640 - 96 && e.y >= camY &&
-                        e.y < camY + 380) {
-                        state.hero.x = e.x - 60;
-                        state.hero.y = e.y;
-                        state.hero.facing = faceRight;
-                        return;
-                    }
+                Character &e = kind[(i + t / 92) % 35];
+                if (e.alive && e.x >= camX + 60 && e.x < camX + 640 - 96 && e.y >= camY && e.y < camY + 380) {
+                    state.hero.x = e.x - 60;
+                    state.hero.y = e.y;
+                    state.hero.facing = faceRight;
+                    return;
                 }
-        });
+            }
+    };
+    const Figures fight = measurePlay(state, saves, dest, ticks, swinging, betweenSwings);
     const int levelAfterFight = heroStats.level;
+
+    // The same fight shown on a larger display at each whole factor: the
+    // frame composed at 640 x 480, widened into the scaled picture and copied
+    // to a screen-sized bitmap, against the floor of two copies of that size.
+    struct ScaledRow {
+        Figures tick;
+        double floor;
+    } scaledRows[4];
+    for (int factor = 1; factor <= 4; ++factor) {
+        BITMAP *shown = create_bitmap(640 * factor, 480 * factor); // stands for the screen
+        BITMAP *scaled = factor > 1 ? create_bitmap(640 * factor, 480 * factor) : nullptr;
+        scaledRows[factor - 1].floor = frameCopyFloor(640 * factor, 480 * factor);
+        scaledRows[factor - 1].tick = measure(
+            ticks,
+            [&](int t) {
+                betweenSwings(t);
+                swinging(t);
+            },
+            [&] {
+                if (factor == 1) {
+                    runTick(state, saves, shown);
+                    return;
+                }
+                runTick(state, saves, dest);
+                scalePicture(dest, scaled, factor);
+                blit(scaled, shown, 0, 0, 0, 0, scaled->w, scaled->h);
+            });
+        destroy_bitmap(scaled);
+        destroy_bitmap(shown);
+    }
 
     // The game-over picture with the enemies frozen, the hero walking on.
     heroStats.life = 0;
@@ -266,6 +297,18 @@ int main(int argc, char **argv)
     printRow(fightName, fight, floor);
     printRow("game over, enemies frozen", over, floor);
     std::printf("(us per tick; ratio = median / floor; allocs = heap allocations per tick)\n");
+    std::printf("\nThe fight on a larger display: composed at 640 x 480, shown at a whole factor.\n");
+    std::printf("| %-6s | %-11s | %8s | %8s | %9s | %6s |\n", "factor", "output", "median", "p99", "floor",
+                "ratio");
+    std::printf("|--------|-------------|----------|----------|-----------|--------|\n");
+    for (int factor = 1; factor <= 4; ++factor) {
+        const ScaledRow &row = scaledRows[factor - 1];
+        char output[32];
+        std::snprintf(output, sizeof output, "%d x %d", 640 * factor, 480 * factor);
+        std::printf("| %6d | %-11s | %8.1f | %8.1f | %9.1f | %6.2f |\n", factor, output, row.tick.median,
+                    row.tick.p99, row.floor, row.tick.median / row.floor);
+    }
+    std::printf("(us per tick; floor = two memcpy of a frame of the output size; ratio = median / floor)\n");
     std::printf("Fight: the hero reached level %d, bossLife %d.\n", levelAfterFight, bossLife);
     std::printf(
         "Game set-up (enemies and hero cut and placed): %.1f ms; bare load_bitmap of worldMap.bmp: %.1f ms; "

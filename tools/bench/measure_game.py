@@ -20,11 +20,11 @@ import time
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def start_xvfb():
+def start_xvfb(width=640, height=480):
     for number in range(71, 99):
         if os.path.exists(f"/tmp/.X{number}-lock"):
             continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             if subprocess.run(["xdpyinfo", "-display", f":{number}"], stdout=subprocess.DEVNULL,
@@ -75,6 +75,60 @@ def first_after_longest_pause(ticks, since, until):
     if not pauses:
         sys.exit("no tick was seen between the 4th ENTER and the walk")
     return max(pauses)[1]
+
+
+def stop_xvfb(server):
+    # Terminated, not killed: Xvfb then removes its lock file and socket,
+    # which would otherwise keep the display taken for every later run.
+    server.terminate()
+    try:
+        server.wait(5)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
+def measure_display(game, data, recorder, width, height):
+    """The game on a display of this size: into play, then ten seconds of
+    walking. Returns (ticks per second held, CPU share of one core, peak MiB)."""
+    server, display = start_xvfb(width, height)
+    work = tempfile.mkdtemp(prefix="jewelward-measure-")
+    try:
+        shutil.copytree(data, os.path.join(work, "data"))
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        with open(os.path.join(home, ".asoundrc"), "w") as rc:
+            rc.write('pcm.!default { type file slave.pcm "null" file "/dev/null" format "raw" }\n')
+        with open(os.path.join(home, ".allegrorc"), "w") as rc:
+            rc.write("[sound]\nalsa_fragsize = 441\n")
+        env = dict(os.environ, DISPLAY=display, HOME=home)
+        record = os.path.join(work, "ticks.txt")
+        game_process = subprocess.Popen([game], cwd=os.path.join(work, "data"),
+                                        env=dict(env, LD_PRELOAD=recorder, JEWELWARD_PACE_RECORD=record),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.5)
+        for _ in range(4):
+            press(env, "Return")
+            time.sleep(0.25)
+        time.sleep(1.0)
+        keys = ["Right", "Down", "Left", "Up"]
+        cpu_before = cpu_seconds(game_process.pid)
+        walk_start = time.monotonic_ns()
+        for second in range(10):
+            key(env, "keydown", keys[second % 4])
+            time.sleep(1.0)
+            key(env, "keyup", keys[second % 4])
+        walk_end = time.monotonic_ns()
+        cpu = (cpu_seconds(game_process.pid) - cpu_before) / ((walk_end - walk_start) / 1e9)
+        peak = peak_memory_mib(game_process.pid)
+        press(env, "Escape", hold=0.2)
+        game_process.wait(timeout=10)
+        walking = [ns for ns in read_pace_record(record) if walk_start <= ns <= walk_end]
+        rate = (len(walking) - 1) / ((walking[-1] - walking[0]) / 1e9)
+        return rate, cpu, peak
+    finally:
+        stop_xvfb(server)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
@@ -157,15 +211,20 @@ def main():
         print(f"| ratio game / floor | {game_cpu / floor_cpu:.2f} |")
         print(f"| peak resident memory of the game | {peak:.1f} MiB |")
     finally:
-        # Terminated, not killed: Xvfb then removes its lock file and socket,
-        # which would otherwise keep the display taken for every later run.
-        server.terminate()
-        try:
-            server.wait(5)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
+
+    # Larger displays: the picture shown at the largest whole factor that fits.
+    print()
+    print("| display (factor) | ticks per second walking | CPU share of one core | against 1:1 | against the floor"
+          " | peak memory |")
+    print("|---|---|---|---|---|---|")
+    at_one = None
+    for width, height, factor in ((640, 480, 1), (1920, 1080, 2), (2560, 1440, 3), (3840, 2160, 4)):
+        rate, cpu, peak = measure_display(game, data, recorder, width, height)
+        at_one = at_one or cpu
+        print(f"| {width} x {height} ({factor} x) | {rate:.2f} | {cpu * 100:.1f} % | {cpu / at_one:.2f} | "
+              f"{cpu / floor_cpu:.2f} | {peak:.1f} MiB |")
 
 
 if __name__ == "__main__":
