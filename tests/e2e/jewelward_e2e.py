@@ -878,7 +878,11 @@ class Session:
         or "broken pipe" (a pipe whose reader has already gone)."""
         check(self.game_proc is None, "a game is already running")
         self.runs += 1
-        env = dict(os.environ, HOME=self.home, DISPLAY=display or self.display)
+        # A runtime folder of the run's own: the sound libraries make their
+        # folder there, not a pulse-* folder in the system's /tmp per launch.
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ, HOME=self.home, DISPLAY=display or self.display, XDG_RUNTIME_DIR=runtime)
         env.pop("XAUTHORITY", None)
         self.game_out = os.path.join(self.tmp, "game-%d.out" % self.runs)
         self.game_err = os.path.join(self.tmp, "game-%d.err" % self.runs)
