@@ -63,6 +63,14 @@ int writeTargetOf(const char *path, char *target, size_t targetSize);
 // characters). Returns the descriptor, or -1 with errno.
 int createTempFile(const char *prefix, char *name, size_t nameSize);
 
+// Gives the file open at `fd` the permissions of the regular file at `path`
+// (the save it is to replace), and its owner and group where the process may
+// set them (a game started as root in a player's folder hands the save back
+// to the player); nothing when there is no file at `path`, so a new save keeps
+// the ordinary mode under the umask. On Windows nothing: a replaced file's
+// access there belongs to its folder.
+void takeAccessOf(const char *path, int fd);
+
 // The write, flush and replace of a save (see persist/save_file.h).
 ssize_t writeFile(int fd, const void *data, size_t size);
 // All written data reaches the disk (fsync; _commit / FlushFileBuffers).

@@ -143,6 +143,18 @@ int createTempFile(const char *prefix, char *name, size_t nameSize)
     return fd;
 }
 
+void takeAccessOf(const char *path, int fd)
+{
+    struct stat old;
+    if (stat(path, &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    // The owner first: giving a file away may clear its mode's special bits.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // Neither may be set by this process: the save is the player's own anyway.
+    }
+    fchmod(fd, old.st_mode & 0777);
+}
+
 ssize_t writeFile(int fd, const void *data, size_t size)
 {
     return write(fd, data, size);

@@ -406,6 +406,10 @@ bool fullScreenLeftModeAlone()
     return false; // DirectDraw's full screen always sets the mode it was asked for
 }
 
+void takeAccessOf(const char *, int)
+{
+}
+
 // The library's window (declared here: its header would bring the library's
 // own BITMAP in beside Windows' one).
 extern "C" HWND win_get_window(void);

@@ -139,6 +139,7 @@ SaveResult saveGame(ShellState &state, SaveFiles &files)
         result.error = errno;
         return result;
     }
+    takeAccessOf(target, fd); // a private save stays private, the player's stays his
 
     bool ok = writeAll(ops, fd, text, size_t(length)) && ops.flush(fd) == 0;
     int error = ok ? 0 : errno;

@@ -2,6 +2,8 @@
 
 #include "persist/save_text.h"
 
+#include <cstring>
+
 static bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -9,7 +11,9 @@ static bool isSpace(char c)
 
 bool parseSaveText(const char *text, size_t length, int32_t values[saveValueCount])
 {
-    size_t at = 0;
+    // Some Windows editors start a UTF-8 file with a byte-order mark: read
+    // past it, the values after it are the save's.
+    size_t at = length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     for (int n = 0; n < saveValueCount; ++n) {
         while (at < length && isSpace(text[at]))
             ++at;

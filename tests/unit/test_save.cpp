@@ -128,6 +128,9 @@ TEST_F(SaveTest, AnyWhiteSpaceSeparatesTheValues)
         "8\r\n4\r\n300\r\n196\r\n0\r\n1\r\n25\r\n25\r\n20\r\n20\r\n0\r\n10\r\n0\r\n0\r\n0\r\n",
         "\n\n  8 \t\n4\v300\f196 0 1 25 25 20 20 0 10 0 0 +0\n",
         "8\n4\n300\n196\n0\n1\n25\n25\n20\n20\n0\n10\n0\n0\n0\nanything after the values\n",
+        "\xEF\xBB\xBF"
+        "8\r\n4\r\n300\r\n196\r\n0\r\n1\r\n25\r\n25\r\n20\r\n20\r\n0\r\n10\r\n0\r\n0\r\n0\r\n", // a Windows
+                                                                                                // editor's
     };
     for (const std::string &text : layouts) {
         SCOPED_TRACE(text);
@@ -171,6 +174,13 @@ TEST_F(SaveTest, DamagedFilesAreRefusedWhole)
         {"a decimal point", "1 2 3.5 4 5 6 7 8 9 10 11 12 13 14 15\n"},
         {"binary noise", std::string("\x01\xff\x00\x7f\x80 12 \x00\x00", 11)},
         {"a zero byte between values", std::string("1 2 3 4 5 6 7\0 8 9 10 11 12 13 14 15\n", 38)},
+        // Only a whole byte-order mark at the very start is read past.
+        {"a byte-order mark cut short", "\xEF\xBB"
+                                        "8 4 300 196 0 1 25 25 20 20 0 10 0 0 0\n"},
+        {"a byte-order mark after a space", " \xEF\xBB\xBF"
+                                            "8 4 300 196 0 1 25 25 20 20 0 10 0 0 0\n"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                 "8 4 300 196 0 1 25 25 20 20 0 10 0 0 0\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,6 +445,40 @@ TEST_F(SaveTest, ASaveWithoutWritePermissionIsKeptAsItIs)
     EXPECT_STREQ(state.noticeText, "Could not save: \"heroData.txt\" is read-only");
     EXPECT_EQ(state.noticeTicks, saveNoticeTicks - 1);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+}
+
+// A save the player made private stays private, and one that belongs to him
+// stays his when the game runs as another user (a `sudo ./play`); a new
+// save gets the mode any new file gets under the umask.
+TEST_F(SaveTest, AReplacedSaveKeepsItsModeAndOwner)
+{
+    const std::string path = folder.file(saveFileName);
+    const bool asRoot = geteuid() == 0; // only root may give a file to another user
+    for (mode_t mode : {0600, 0640, 0644, 0660, 0604}) {
+        SCOPED_TRACE(mode);
+        folder.write(saveFileName, "the player's own bytes\n");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        if (asRoot) {
+            ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
+        }
+        ASSERT_TRUE(saveGame(state, saves).saved);
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        if (asRoot) {
+            EXPECT_EQ(after.st_uid, 4321u);
+            EXPECT_EQ(after.st_gid, 4322u);
+        }
+        EXPECT_EQ(saved(), newGameFile);
+        unlink(path.c_str());
+    }
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(saveGame(state, saves).saved);
+    umask(mask);
+    struct stat fresh;
+    ASSERT_EQ(stat(path.c_str(), &fresh), 0);
+    EXPECT_EQ(fresh.st_mode & 07777, mode_t(0644));
+    EXPECT_EQ(fresh.st_uid, geteuid());
 }
 
 // What a symbolic link holds, or "" when `path` is none.
