@@ -281,6 +281,12 @@ std::string checkMusic(int fd, int64_t fileSize, HeaderFacts &facts, CheckedByte
             if (isData)
                 return format("is cut short: its sound needs %lld bytes but the file holds %lld: " DAMAGED,
                               (long long)size, (long long)(left - 8));
+            // After the format and the sound, what does not make a chunk is
+            // data appended to the file, not a chunk cut short.
+            if (formatSeen && dataSeen)
+                return format("has %lld bytes after its last chunk that are no chunk (data added to the end "
+                              "of the file): " DAMAGED,
+                              (long long)left);
             return format("is cut short: its \"%s\" chunk runs past the end of the file: " DAMAGED, name);
         }
         if (isFormat) {

@@ -185,6 +185,8 @@ TEST(DataFaults, TheMeasuredBadFilesAreRefused)
         {"slash.bmp", "4-bit RLE, short body", shortBody(encodeBmp(picture("slash.bmp"), rle4)),
          "is a compressed BMP (RLE4)"},
         {"BGM_00009.wav", "768 kHz", fastWav, "plays at 768000 Hz"},
+        {"BGM_victory.wav", "1 MB appended", good("BGM_victory.wav") + std::string(1 << 20, 'Z'),
+         "has 1048576 bytes after its last chunk that are no chunk"},
         {"Lizard.bmp", "link to /dev/zero", "", "is a device, not a data file"},
         {"ogre.bmp", "FIFO", "", "is a FIFO, not a data file"},
         {"BGM_00012.wav", "folder", "", "is a folder, not a data file"},
