@@ -4,7 +4,8 @@
 # its working folder. This gives each player a folder of their own:
 # ${XDG_DATA_HOME:-$HOME/.local/share}/jewelward, holding links to every
 # installed data file (made again whenever they point elsewhere or the
-# installed set changes) and the save, which is never touched here.
+# installed set changes), the player's own files in their place, and the save,
+# none of which is ever touched here.
 # Exits with the game's status, or 255 when the folder cannot be used.
 
 # The install tree relative to this script, so any prefix works.
@@ -15,6 +16,11 @@ game=$prefix/lib/games/jewelward/jewelward
 
 refuse() {
     echo "jewelward: $*" >&2
+    # Started from the menu nobody reads standard error: the reason is shown
+    # in a box too, as the game shows its own start-up refusals.
+    if [ -n "${DISPLAY:-}" ] && command -v xmessage >/dev/null 2>&1; then
+        xmessage -buttons OK:101 -default OK -center "Jewelward cannot start: $*." >/dev/null 2>&1
+    fi
     exit 255
 }
 
@@ -43,15 +49,17 @@ for link in "$folder"/*; do
     */share/games/jewelward/*) rm -f -- "$link" ;;
     esac
 done
-# Each link is made under a name of this launcher's own and renamed over
-# whatever stands in its place, so another launcher at work in the same folder
-# (a double click) always finds the old entry or the new link, never a gap it
-# could fall into; a link that is already right is left alone.
+# Each link is made under a name of this launcher's own and renamed over the
+# link in its place, so another launcher at work in the same folder (a double
+# click) always finds the old link or the new one, never a gap it could fall
+# into; a link that is already right is left alone. Anything there that is not
+# a link (a picture of the player's own) is his: kept, and the game uses it.
 temporary=$folder/.jewelward-link.$$
 for file in "$data"/*; do
     name=${file##*/}
     [ "$name" = heroData.txt ] && continue
     link=$folder/$name
+    [ -e "$link" ] && [ ! -L "$link" ] && continue
     [ -L "$link" ] && [ "$(readlink -- "$link")" = "$file" ] && continue
     if ! { ln -s -f -T -- "$file" "$temporary" && mv -f -T -- "$temporary" "$link"; } 2>/dev/null; then
         rm -f -- "$temporary"

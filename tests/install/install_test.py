@@ -274,11 +274,15 @@ def check_launcher(build_dir, tmp):
         lines = open(report).read().split("\n")
         return result, lines[0], set(filter(None, lines[1:]))
 
-    def expect_folder(folder, extra=()):
+    def expect_folder(folder, extra=(), own=()):
         check(sorted(os.listdir(folder)) == sorted(list(names) + list(extra)),
               "%s holds %s" % (folder, sorted(os.listdir(folder))))
         for name in names:
             link = os.path.join(folder, name)
+            if name in own:
+                check(not os.path.islink(link) and open(link).read() == own[name],
+                      "the player's own %s was replaced" % name)
+                continue
             check(os.path.islink(link) and os.readlink(link) == os.path.join(os.path.realpath(prefix), DATA, name),
                   "%s is no link to the installed %s" % (link, name))
 
@@ -297,9 +301,10 @@ def check_launcher(build_dir, tmp):
         check(seen == set(names), "%s: the game saw %s" % (label, sorted(seen)))
         expect_folder(folder)
 
-    # The save, a file of the player's own and fresh links stay; a link to a
-    # file an upgrade dropped goes; a link into another (old) prefix, a file
-    # in a data file's place and a link to the wrong file are made right.
+    # The save, files of the player's own (one in a data file's place: a
+    # picture he made) and fresh links stay; a link to a file an upgrade
+    # dropped goes; a link into another (old) prefix and a link to the wrong
+    # file are made right.
     folder = os.path.join(home, ".local/share/jewelward")
     save = "1\n2\n3\n"
     for name, text in (("heroData.txt", save), ("notes.txt", "mine")):
@@ -310,14 +315,17 @@ def check_launcher(build_dir, tmp):
     os.symlink("/old/prefix/share/games/jewelward/" + names[0], os.path.join(folder, names[0]))
     os.remove(os.path.join(folder, names[1]))
     with open(os.path.join(folder, names[1]), "w") as f:
-        f.write("stale copy")
+        f.write("the player's own picture")
     os.remove(os.path.join(folder, names[2]))
     os.symlink(os.path.join(os.path.realpath(prefix), DATA, names[3]), os.path.join(folder, names[2]))
     result, _, seen = launch({"HOME": home})
     check(result.returncode == 0, "after an upgrade the launcher ended with %d: %r" % (result.returncode,
                                                                                         result.stderr))
-    expect_folder(folder, ("heroData.txt", "notes.txt"))
+    expect_folder(folder, ("heroData.txt", "notes.txt"), own={names[1]: "the player's own picture"})
     check(open(os.path.join(folder, "heroData.txt")).read() == save, "the launcher changed the save")
+    os.remove(os.path.join(folder, names[1]))  # gone again, the next start links the installed one
+    result, _, seen = launch({"HOME": home})
+    check(result.returncode == 0 and names[1] in seen, "without the player's file the launcher did not link it")
     check(open(os.path.join(folder, "notes.txt")).read() == "mine", "the launcher changed the player's file")
 
     # Two launchers at once (a double click) on an empty folder and on one an
@@ -407,6 +415,7 @@ class InstalledSession(e2e.Session):
         os.makedirs(self.player_home)
         give_to_player(self.player_home)
         self.folder = os.path.join(self.player_home, ".local/share/jewelward")
+        self.extra_env = {}
         if not AS_ROOT:  # root ignores modes: it runs the game as nobody instead
             for path in [self.data_dir] + [os.path.join(self.data_dir, n) for n in os.listdir(self.data_dir)]:
                 os.chmod(path, os.stat(path).st_mode & ~0o222)
@@ -415,6 +424,7 @@ class InstalledSession(e2e.Session):
         check(self.game_proc is None, "a game is already running")
         self.runs += 1
         env = {"PATH": os.environ["PATH"], "HOME": self.player_home, "DISPLAY": self.display}
+        env.update(self.extra_env)
         self.game_out = os.path.join(self.tmp, "game-%d.out" % self.runs)
         self.game_err = os.path.join(self.tmp, "game-%d.err" % self.runs)
         with open(self.game_out, "w") as out, open(self.game_err, "w") as err:
@@ -478,6 +488,20 @@ def check_play(build_dir, out_dir):
         out, err = s.output()
         check("Avatar.bmp" in " ".join(argv[1:]), "the box does not name the broken file: %r" % argv)
         check('"Avatar.bmp"' in err, "standard error does not name the broken file: %r" % err[-300:])
+
+        # The launcher's own refusal (a file where the player's folder must
+        # go), started from the menu: told in a box too, which a real ENTER
+        # answers, and the launcher ends with 255.
+        blocker = os.path.join(s.tmp, "a-file-in-the-way")
+        open(blocker, "w").close()
+        s.extra_env = {"XDG_DATA_HOME": blocker}
+        s.start_game(wait_title=False)
+        _, argv = s.message_box(10)
+        boxes = s.find_windows("--class", "Xmessage")
+        s.xdo("windowfocus", "--sync", boxes[-1], tolerate=True)
+        s.press("Return")
+        check(s.wait_exit(10) == 255, "the launcher refusing its folder did not end with 255")
+        check("cannot make the folder" in " ".join(argv[1:]), "the launcher's box does not say why: %r" % argv)
         s.expect_game_ended()
         failed = False
     finally:
