@@ -110,6 +110,37 @@ bool inside(const Rect &r, int screenX, int screenY)
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
+// Characters of a line in the library's box: xmessage grows with its text
+// only so far (458 pixels on a 640-pixel screen) and cuts what is longer;
+// 60 of its 6-pixel characters fit.
+constexpr int boxLineChars = 60;
+
+// `text` with each line longer than boxLineChars broken at its last space
+// before that (a longer word stays whole); cut to fit `size`.
+void wrapForLibraryBox(const char *text, char *out, size_t size)
+{
+    size_t length = 0;
+    int column = 0;
+    size_t lastSpace = 0; // where in `out` the line's last space is (0: none)
+    for (const char *p = text; *p && length + 1 < size; ++p) {
+        out[length] = *p;
+        if (*p == '\n') {
+            column = 0;
+            lastSpace = 0;
+        } else {
+            if (*p == ' ')
+                lastSpace = length;
+            if (++column > boxLineChars && lastSpace > 0) {
+                out[lastSpace] = '\n';
+                column = int(length - lastSpace);
+                lastSpace = 0;
+            }
+        }
+        ++length;
+    }
+    out[length] = '\0';
+}
+
 } // namespace
 
 int wrapMessage(const char *text, int width, char lines[][64], int maxLineCount)
@@ -185,8 +216,12 @@ void showMessage(const char *text)
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
     if (!screen || !gfx_driver) {
-        // No screen mode yet: nothing grabs the keyboard, the library's box works.
-        allegro_message("%s\n", text);
+        // No screen mode yet: nothing grabs the keyboard, the library's box
+        // works. It does not wrap its lines: wrapped here to fit a 640-pixel
+        // screen in its font, or a long remedy runs off the box's edge.
+        char wrapped[sizeof lastMessage + sizeof lastMessage / boxLineChars + 1];
+        wrapForLibraryBox(text, wrapped, sizeof wrapped);
+        allegro_message("%s\n", wrapped);
         return;
     }
 

@@ -1285,6 +1285,16 @@ def scenario_data_fault(s, action, file_name):
     # Before the screen mode nothing grabs the keyboard: the library's box
     # takes a real Return once it has the focus.
     boxes = s.find_windows("--class", "Xmessage")
+    # The box grows with its text only so far (458 pixels on a 640 x 480
+    # screen) and cuts what is longer: the whole text, the remedy too, shows
+    # only when every line fits the box, at 5 pixels a character at the least
+    # (its font's are 6) beside the box's 20 pixels of frame and margin.
+    geometry = dict(line.split("=", 1) for line in s.xdo("getwindowgeometry", "--shell", boxes[-1]).split()
+                    if "=" in line)
+    longest = max(len(line) for line in argv[-1].split("\n"))
+    check(longest * 5 + 20 <= int(geometry["WIDTH"]) <= SCREEN_W,
+          "a line of %d characters does not fit the message box, %s pixels wide on a %d-pixel screen: its end "
+          "is cut off (%r)" % (longest, geometry["WIDTH"], SCREEN_W, argv[-1]))
     s.xdo("windowfocus", "--sync", boxes[-1], tolerate=True)
     s.press("Return")
     code = s.wait_exit(10)
