@@ -263,3 +263,28 @@ TEST(Sprites, LifePipIsRedAndMagicPipIsBlue)
     EXPECT_EQ(dominant(readPicture("life_bar.bmp")), 'r');
     EXPECT_EQ(dominant(readPicture("magic_bar.bmp")), 'b');
 }
+
+TEST(Sprites, EachBarFrameHoldsExactlyItsFullCountOfPips)
+{
+    // A full bar fills its frame: pips 6 wide at a pitch of 5 from x 2 of the
+    // frame, the last one's right column next to the band (a column inside
+    // the dark edge). The life bar holds 25, the magic bar 20; the frame
+    // drawn for a bar is the one at (0, 0) of its own picture.
+    struct Bar {
+        const char *file;
+        int pips;
+    };
+    for (const Bar &b : {Bar{"life_bar.bmp", 25}, Bar{"magic_bar.bmp", 20}}) {
+        const Picture p = readPicture(b.file);
+        ASSERT_EQ(p.w, 136) << b.file;
+        int edge = -1; // the frame's rightmost opaque column, on its middle row
+        for (int x = 0; x < 130; ++x)
+            if (p.at(x, 7) != maskColour)
+                edge = x;
+        const int lastPipRight = 2 + 5 * (b.pips - 1) + 5;
+        EXPECT_EQ(edge, lastPipRight + 2) << b.file;
+        // Inside the frame, between its bands, nothing is drawn.
+        for (int x = 2; x < edge - 1; ++x)
+            EXPECT_EQ(p.at(x, 7), maskColour) << b.file << " x " << x;
+    }
+}

@@ -848,23 +848,26 @@ Image paintSlash()
 
 Image paintBar(bool magic)
 {
-    // The frame at (0, 0), 130 x 14: a dark edge and a bevelled metal band two
-    // pixels wide, clear inside; the pip at (130, 2), 6 x 10.
+    // The frame at (0, 0) in a 130 x 14 cell: a dark edge and a bevelled
+    // metal band round room for exactly the bar's full count of pips (25 of
+    // life, 20 of magic; pips 6 wide at a pitch of 5 from x 2), so a full bar
+    // reads full; the rest of the cell clear. The pip at (130, 2), 6 x 10.
     Image im(136, 14, magenta);
+    const int pips = magic ? 20 : 25, right = 5 * pips + 4; // the edge's column
     const Col metalLight = magic ? hex(0xC8D4E8) : hex(0xF0D070),
               metalDark = magic ? hex(0x6A7A98) : hex(0x9A6A20);
     const Col edge = hex(0x1A1410);
     for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 130; ++x) {
-            const bool outer = x == 0 || y == 0 || x == 129 || y == 13;
-            const bool band = !outer && (x == 1 || y == 1 || x == 128 || y == 12);
+        for (int x = 0; x <= right; ++x) {
+            const bool outer = x == 0 || y == 0 || x == right || y == 13;
+            const bool band = !outer && (x == 1 || y == 1 || x == right - 1 || y == 12);
             if (outer)
                 im.set(x, y, edge);
             else if (band)
                 im.set(x, y, (y == 1 || x == 1) ? metalLight : metalDark);
         }
     // Rivets where the band turns the corners.
-    for (int x : {1, 128})
+    for (int x : {1, right - 1})
         for (int y : {1, 12})
             im.set(x, y, hex(0xFFF4D0));
     const Col pipBright = magic ? hex(0x7AB4FF) : hex(0xFF6A5A),
