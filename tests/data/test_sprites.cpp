@@ -223,33 +223,45 @@ TEST(Sprites, EveryWalkingFrameMovesTheLegs)
     }
 }
 
-class BarTest : public ::testing::TestWithParam<const char *>
+struct BarCase {
+    const char *file;
+    int pips; // a full bar: 25 points of life, 20 of magic
+};
+
+class BarTest : public ::testing::TestWithParam<BarCase>
 {
 };
 
 TEST_P(BarTest, FrameIsClearInsideAndPipsFillItExactly)
 {
-    const Picture b = readPicture(GetParam());
+    // The frame at (0, 0) is drawn round exactly the bar's full count of pips,
+    // so a full bar reads full; the rest of its 130 x 14 cell is clear.
+    const BarCase c = GetParam();
+    const Picture b = readPicture(c.file);
     ASSERT_GE(b.w, 136);
     ASSERT_GE(b.h, 14);
+    const int right = 5 * c.pips + 4; // the frame's dark edge
     for (int y = 0; y < 14; ++y)
         for (int x = 0; x < 130; ++x) {
-            const bool inside = x >= 2 && x <= 127 && y >= 2 && y <= 11;
-            EXPECT_EQ(b.at(x, y) == maskColour, inside) << GetParam() << " at (" << x << ", " << y << ")";
+            const bool clear = (x >= 2 && x <= right - 2 && y >= 2 && y <= 11) || x > right;
+            EXPECT_EQ(b.at(x, y) == maskColour, clear) << c.file << " at (" << x << ", " << y << ")";
         }
-    // The pip is solid; 25 pips at 2 + 5i cover the clear inside, 2..127, exactly.
+    // The pip is solid; the full count at 2 + 5i covers the clear inside exactly.
     for (int y = 2; y < 12; ++y)
         for (int x = 130; x < 136; ++x)
-            EXPECT_NE(b.at(x, y), maskColour) << GetParam() << " pip at (" << x << ", " << y << ")";
+            EXPECT_NE(b.at(x, y), maskColour) << c.file << " pip at (" << x << ", " << y << ")";
     std::vector<bool> covered(130, false);
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < c.pips; ++i)
         for (int x = 2 + 5 * i; x < 2 + 5 * i + 6; ++x)
             covered[size_t(x)] = true;
-    for (int x = 0; x < 130; ++x)
-        EXPECT_EQ(covered[size_t(x)], b.at(x, 6) == maskColour) << GetParam() << " column " << x;
+    for (int x = 0; x <= right; ++x)
+        EXPECT_EQ(covered[size_t(x)], b.at(x, 6) == maskColour) << c.file << " column " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, BarTest, ::testing::Values("life_bar.bmp", "magic_bar.bmp"));
+INSTANTIATE_TEST_SUITE_P(Bars, BarTest, ::testing::Values(BarCase{"life_bar.bmp", 25}, BarCase{"magic_bar.bmp", 20}),
+                         [](const ::testing::TestParamInfo<BarCase> &i) {
+                             return std::string(i.param.pips == 25 ? "life" : "magic");
+                         });
 
 TEST(Sprites, LifePipIsRedAndMagicPipIsBlue)
 {
@@ -262,29 +274,4 @@ TEST(Sprites, LifePipIsRedAndMagicPipIsBlue)
     };
     EXPECT_EQ(dominant(readPicture("life_bar.bmp")), 'r');
     EXPECT_EQ(dominant(readPicture("magic_bar.bmp")), 'b');
-}
-
-TEST(Sprites, EachBarFrameHoldsExactlyItsFullCountOfPips)
-{
-    // A full bar fills its frame: pips 6 wide at a pitch of 5 from x 2 of the
-    // frame, the last one's right column next to the band (a column inside
-    // the dark edge). The life bar holds 25, the magic bar 20; the frame
-    // drawn for a bar is the one at (0, 0) of its own picture.
-    struct Bar {
-        const char *file;
-        int pips;
-    };
-    for (const Bar &b : {Bar{"life_bar.bmp", 25}, Bar{"magic_bar.bmp", 20}}) {
-        const Picture p = readPicture(b.file);
-        ASSERT_EQ(p.w, 136) << b.file;
-        int edge = -1; // the frame's rightmost opaque column, on its middle row
-        for (int x = 0; x < 130; ++x)
-            if (p.at(x, 7) != maskColour)
-                edge = x;
-        const int lastPipRight = 2 + 5 * (b.pips - 1) + 5;
-        EXPECT_EQ(edge, lastPipRight + 2) << b.file;
-        // Inside the frame, between its bands, nothing is drawn.
-        for (int x = 2; x < edge - 1; ++x)
-            EXPECT_EQ(p.at(x, 7), maskColour) << b.file << " x " << x;
-    }
 }
