@@ -275,3 +275,32 @@ TEST(Sprites, LifePipIsRedAndMagicPipIsBlue)
     EXPECT_EQ(dominant(readPicture("life_bar.bmp")), 'r');
     EXPECT_EQ(dominant(readPicture("magic_bar.bmp")), 'b');
 }
+
+TEST(Sprites, TheBladeStrikesInTheFirstThreeFrames)
+{
+    // The game resolves a swing in the tick it starts, so the blade must be
+    // out in front then: on the hero's and the dark lord's sheets, facing
+    // right, down and left, the frame reaching furthest toward the facing side
+    // is one of frames 0-2, and every later frame (follow-through, return to
+    // guard) stays at least 6 pixels short of it.
+    struct Facing {
+        int row, dx, dy;
+    };
+    for (const char *file : {"avatar attacks.bmp", "Bad guy attack.bmp"}) {
+        const Picture swing = readPicture(file);
+        ASSERT_EQ(swing.w, 13 * 96) << file;
+        for (const Facing f : {Facing{0, 1, 0}, Facing{4, 0, 1}, Facing{7, -1, 0}}) {
+            int reach[13];
+            for (int col = 0; col < 13; ++col) {
+                reach[col] = -1000;
+                for (int y = 0; y < 96; ++y)
+                    for (int x = 0; x < 96; ++x)
+                        if (swing.at(col * 96 + x, f.row * 96 + y) != maskColour)
+                            reach[col] = std::max(reach[col], f.dx > 0 ? x : f.dx < 0 ? -x : y);
+            }
+            const int strike = std::max({reach[0], reach[1], reach[2]});
+            for (int col = 3; col < 13; ++col)
+                EXPECT_LE(reach[col], strike - 6) << file << " row " << f.row << " frame " << col;
+        }
+    }
+}
