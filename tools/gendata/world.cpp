@@ -89,8 +89,7 @@ bool inBossBox(int r, int c)
     return r >= 73 && r <= 92 && c >= 69 && c <= 94;
 }
 
-// The cell whose plan holds ground point (x, py), or -1: a tall cell's plan
-// reaches footExtent pixels past its south edge.
+// The cut that takes plan point (x, py) away, if any.
 const Cut *cutAt(const Cells &m, int x, int py)
 {
     for (const Cut &k : m.cuts)
@@ -99,7 +98,9 @@ const Cut *cutAt(const Cells &m, int x, int py)
     return nullptr;
 }
 
-// The plan as the grid gives it, before the cuts.
+// The cell whose plan holds ground point (x, py), or -1, as the grid gives
+// it before the cuts: a tall cell's plan reaches footExtent pixels past its
+// south edge.
 int rawPlanRow(const Cells &m, int x, int py)
 {
     if (x < 0 || py < 0 || x >= N * 32 || py >= N * 32)
@@ -111,6 +112,7 @@ int rawPlanRow(const Cells &m, int x, int py)
     return -1;
 }
 
+// The same, with the cuts taken away.
 int planRow(const Cells &m, int x, int py)
 {
     return cutAt(m, x, py) ? -1 : rawPlanRow(m, x, py);
