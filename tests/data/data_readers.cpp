@@ -3,6 +3,8 @@
 #include "data_readers.h"
 
 #include "core/music.h"
+#include "sprites/overlay.h"
+#include "world/walk_grids.h"
 
 #include <cmath>
 #include <cstdio>
@@ -130,4 +132,30 @@ void fft(std::vector<std::complex<double>> &a, bool inverse)
             }
         }
     }
+}
+
+Picture readOverlay()
+{
+    const Picture atlas = readPicture("worldOverlay.bmp");
+    Picture full{worldPixels, worldPixels,
+                 std::vector<uint32_t>(size_t(worldPixels) * worldPixels, maskColour)};
+    const int perRow = atlas.w / overlayCellSize, slots = perRow * (atlas.h / overlayCellSize - 1);
+    for (int k = 0; k < slots && k % 256 * 12 + 12 <= atlas.w; ++k) {
+        const int nameX = k % 256 * 12, nameY = k / 256;
+        if (atlas.at(nameX, nameY) == maskColour)
+            break;
+        int index = 0;
+        for (int bit = 0; bit < 12; ++bit)
+            index = index << 1 | int((atlas.at(nameX + bit, nameY) >> 8 & 255) > 127);
+        EXPECT_LT(index, overlayCellsPerSide * overlayCellsPerSide) << "slot " << k;
+        if (index >= overlayCellsPerSide * overlayCellsPerSide)
+            break;
+        const int sx = k % perRow * overlayCellSize, sy = (1 + k / perRow) * overlayCellSize;
+        const int wx = index % overlayCellsPerSide * overlayCellSize,
+                  wy = index / overlayCellsPerSide * overlayCellSize;
+        for (int y = 0; y < overlayCellSize; ++y)
+            for (int x = 0; x < overlayCellSize; ++x)
+                full.px[size_t(wy + y) * worldPixels + wx + x] = atlas.at(sx + x, sy + y);
+    }
+    return full;
 }

@@ -18,6 +18,9 @@ constexpr uint32_t maskColour = 0xFF00FF;
 
 // Reads a 24-bit uncompressed BMP; fails the calling test when it cannot.
 Picture readPicture(const std::string &name);
+// The overlay laid out over the whole world (magenta where it is empty), read
+// back from its atlas of cells as the game reads it.
+Picture readOverlay();
 
 struct Sound {
     int rate = 0, channels = 0;

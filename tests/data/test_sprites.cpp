@@ -223,33 +223,45 @@ TEST(Sprites, EveryWalkingFrameMovesTheLegs)
     }
 }
 
-class BarTest : public ::testing::TestWithParam<const char *>
+struct BarCase {
+    const char *file;
+    int pips; // a full bar: 25 points of life, 20 of magic
+};
+
+class BarTest : public ::testing::TestWithParam<BarCase>
 {
 };
 
 TEST_P(BarTest, FrameIsClearInsideAndPipsFillItExactly)
 {
-    const Picture b = readPicture(GetParam());
+    // The frame at (0, 0) is drawn round exactly the bar's full count of pips,
+    // so a full bar reads full; the rest of its 130 x 14 cell is clear.
+    const BarCase c = GetParam();
+    const Picture b = readPicture(c.file);
     ASSERT_GE(b.w, 136);
     ASSERT_GE(b.h, 14);
+    const int right = 5 * c.pips + 4; // the frame's dark edge
     for (int y = 0; y < 14; ++y)
         for (int x = 0; x < 130; ++x) {
-            const bool inside = x >= 2 && x <= 127 && y >= 2 && y <= 11;
-            EXPECT_EQ(b.at(x, y) == maskColour, inside) << GetParam() << " at (" << x << ", " << y << ")";
+            const bool clear = (x >= 2 && x <= right - 2 && y >= 2 && y <= 11) || x > right;
+            EXPECT_EQ(b.at(x, y) == maskColour, clear) << c.file << " at (" << x << ", " << y << ")";
         }
-    // The pip is solid; 25 pips at 2 + 5i cover the clear inside, 2..127, exactly.
+    // The pip is solid; the full count at 2 + 5i covers the clear inside exactly.
     for (int y = 2; y < 12; ++y)
         for (int x = 130; x < 136; ++x)
-            EXPECT_NE(b.at(x, y), maskColour) << GetParam() << " pip at (" << x << ", " << y << ")";
+            EXPECT_NE(b.at(x, y), maskColour) << c.file << " pip at (" << x << ", " << y << ")";
     std::vector<bool> covered(130, false);
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < c.pips; ++i)
         for (int x = 2 + 5 * i; x < 2 + 5 * i + 6; ++x)
             covered[size_t(x)] = true;
-    for (int x = 0; x < 130; ++x)
-        EXPECT_EQ(covered[size_t(x)], b.at(x, 6) == maskColour) << GetParam() << " column " << x;
+    for (int x = 0; x <= right; ++x)
+        EXPECT_EQ(covered[size_t(x)], b.at(x, 6) == maskColour) << c.file << " column " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, BarTest, ::testing::Values("life_bar.bmp", "magic_bar.bmp"));
+INSTANTIATE_TEST_SUITE_P(Bars, BarTest, ::testing::Values(BarCase{"life_bar.bmp", 25}, BarCase{"magic_bar.bmp", 20}),
+                         [](const ::testing::TestParamInfo<BarCase> &i) {
+                             return std::string(i.param.pips == 25 ? "life" : "magic");
+                         });
 
 TEST(Sprites, LifePipIsRedAndMagicPipIsBlue)
 {
@@ -262,4 +274,33 @@ TEST(Sprites, LifePipIsRedAndMagicPipIsBlue)
     };
     EXPECT_EQ(dominant(readPicture("life_bar.bmp")), 'r');
     EXPECT_EQ(dominant(readPicture("magic_bar.bmp")), 'b');
+}
+
+TEST(Sprites, TheBladeStrikesInTheFirstThreeFrames)
+{
+    // The game resolves a swing in the tick it starts, so the blade must be
+    // out in front then: on the hero's and the dark lord's sheets, facing
+    // right, down and left, the frame reaching furthest toward the facing side
+    // is one of frames 0-2, and every later frame (follow-through, return to
+    // guard) stays at least 6 pixels short of it.
+    struct Facing {
+        int row, dx, dy;
+    };
+    for (const char *file : {"avatar attacks.bmp", "Bad guy attack.bmp"}) {
+        const Picture swing = readPicture(file);
+        ASSERT_EQ(swing.w, 13 * 96) << file;
+        for (const Facing f : {Facing{0, 1, 0}, Facing{4, 0, 1}, Facing{7, -1, 0}}) {
+            int reach[13];
+            for (int col = 0; col < 13; ++col) {
+                reach[col] = -1000;
+                for (int y = 0; y < 96; ++y)
+                    for (int x = 0; x < 96; ++x)
+                        if (swing.at(col * 96 + x, f.row * 96 + y) != maskColour)
+                            reach[col] = std::max(reach[col], f.dx > 0 ? x : f.dx < 0 ? -x : y);
+            }
+            const int strike = std::max({reach[0], reach[1], reach[2]});
+            for (int col = 3; col < 13; ++col)
+                EXPECT_LE(reach[col], strike - 6) << file << " row " << f.row << " frame " << col;
+        }
+    }
 }

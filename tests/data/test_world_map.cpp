@@ -56,34 +56,6 @@ bool looksFree(const CellLook &l)
     return l.lum >= 92 && l.sat >= 0.2f && l.hue >= 22 && l.hue <= 150;
 }
 
-// The overlay laid out over the whole world (magenta where it is empty), read
-// back from its atlas of cells as the game reads it.
-Picture readOverlay()
-{
-    const Picture atlas = readPicture("worldOverlay.bmp");
-    Picture full{worldPixels, worldPixels,
-                 std::vector<uint32_t>(size_t(worldPixels) * worldPixels, maskColour)};
-    const int perRow = atlas.w / overlayCellSize, slots = perRow * (atlas.h / overlayCellSize - 1);
-    for (int k = 0; k < slots && k % 256 * 12 + 12 <= atlas.w; ++k) {
-        const int nameX = k % 256 * 12, nameY = k / 256;
-        if (atlas.at(nameX, nameY) == maskColour)
-            break;
-        int index = 0;
-        for (int bit = 0; bit < 12; ++bit)
-            index = index << 1 | int((atlas.at(nameX + bit, nameY) >> 8 & 255) > 127);
-        EXPECT_LT(index, overlayCellsPerSide * overlayCellsPerSide) << "slot " << k;
-        if (index >= overlayCellsPerSide * overlayCellsPerSide)
-            break;
-        const int sx = k % perRow * overlayCellSize, sy = (1 + k / perRow) * overlayCellSize;
-        const int wx = index % overlayCellsPerSide * overlayCellSize,
-                  wy = index / overlayCellsPerSide * overlayCellSize;
-        for (int y = 0; y < overlayCellSize; ++y)
-            for (int x = 0; x < overlayCellSize; ++x)
-                full.px[size_t(wy + y) * worldPixels + wx + x] = atlas.at(sx + x, sy + y);
-    }
-    return full;
-}
-
 // Something tall is drawn over cell (r, c): overlay in it or within a
 // face's height above it (its face may hang down into the cell).
 struct TallMarks {

@@ -143,27 +143,29 @@ struct SwingPose {
     bool trail;
 };
 
-// Thirteen frames: wind-up to the right, a sweep across the front to the
-// left, recovery.
+// Thirteen frames. The game resolves a swing in the tick it starts, so the
+// blade strikes at once: frames 0-2 sweep it from the right across the front
+// to the left, its arc behind it; 3-6 carry it through round to the left;
+// 7-12 bring it back up to guard in front.
 SwingPose swingFrame(int frame, float facing)
 {
-    static const float yaws[13] = {25, 55, 90, 115, 100, 55, 0, -55, -100, -80, -45, -5, 20};
+    static const float yaws[13] = {60, 0, -55, -95, -112, -108, -95, -70, -40, -10, 20, 40, 45};
     // A flat sweep a little below the shoulder: the blade stays low enough
     // to show whole in the cell above the figure's head, and reaches past the
     // feet when the hero faces down.
     const float sweepPitch = -10 + 30 * std::min(0.f, std::sin(facing)); // facing down: low, toward the feet
-    if (frame <= 3)
-        return {yaws[frame], 4.f + 4 * frame, false};
-    if (frame <= 8)
-        return {yaws[frame], sweepPitch, frame >= 5};
-    return {yaws[frame], sweepPitch * 0.5f + 8, false};
+    if (frame <= 6)
+        return {yaws[frame], sweepPitch, frame <= 2};
+    // Guard: the blade held up and across him, well short of the strike's reach.
+    const float rise = std::min(1.f, float(frame - 6) / 2);
+    return {yaws[frame], sweepPitch + (65 - sweepPitch) * rise, false};
 }
 
 // The bright arc the blade's tip leaves behind, drawn over the figure.
 void motionArc(SpriteCanvas &cv, const View &view, V3 pivot, float yawNow, float pitch, float reachIn,
                float reachOut, Col outer, Col inner)
 {
-    const float yawFrom = std::min(115.f, yawNow + 120.f);
+    const float yawFrom = std::min(90.f, yawNow + 75.f); // the last stretch of the sweep
     const int steps = 28;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < steps; ++i) {
@@ -290,9 +292,9 @@ using AttackFn = std::function<void(SpriteCanvas &, const View &, int row, int f
 // Thirteen attack frames a facing, drawn over the walking stance; a facing is
 // lowered only as far as its raised blade needs to stay inside the cell.
 // The figure stands near the cell's left side, where a blade held out to
-// that side would run off it: such a frame tilts its blade - up in the
-// wind-up, down toward the ground in the sweep and the recovery, the other
-// way if that one leaves the cell - just far enough for every pixel to stay
+// that side would run off it: such a frame tilts its blade - down toward the
+// ground in the strike and the follow-through, up on the way back to guard,
+// the other way if that one leaves the cell - just far enough for every pixel to stay
 // two columns clear of the cell's sides and bottom.
 Image attackSheet(const Stance &st, const AttackFn &draw)
 {
@@ -327,9 +329,9 @@ Image attackSheet(const Stance &st, const AttackFn &draw)
                     return false;
         return true;
     };
-    // One tilt for each part of the swing (wind-up, sweep, recovery), so that
-    // the blade moves as smoothly as before: the least that fits them all.
-    static const int parts[3][2] = {{0, 3}, {4, 8}, {9, 12}};
+    // One tilt for each part of the swing (strike, follow-through, return to
+    // guard), so that the blade moves smoothly: the least that fits them all.
+    static const int parts[3][2] = {{0, 2}, {3, 6}, {7, 12}};
     float tilt[8][13] = {};
     for (int row = 0; row < 8; ++row)
         for (const auto &part : parts) {
@@ -344,7 +346,7 @@ Image attackSheet(const Stance &st, const AttackFn &draw)
                     }
                 return true;
             };
-            const float preferred = part[0] == 0 ? 1.f : -1.f; // up in the wind-up
+            const float preferred = part[0] == 7 ? 1.f : -1.f; // up on the way back to guard
             float t = 0;
             bool found = fits(0);
             for (int step = 1; step <= 25 && !found; ++step)
@@ -848,23 +850,26 @@ Image paintSlash()
 
 Image paintBar(bool magic)
 {
-    // The frame at (0, 0), 130 x 14: a dark edge and a bevelled metal band two
-    // pixels wide, clear inside; the pip at (130, 2), 6 x 10.
+    // The frame at (0, 0) in a 130 x 14 cell: a dark edge and a bevelled
+    // metal band round room for exactly the bar's full count of pips (25 of
+    // life, 20 of magic; pips 6 wide at a pitch of 5 from x 2), so a full bar
+    // reads full; the rest of the cell clear. The pip at (130, 2), 6 x 10.
     Image im(136, 14, magenta);
+    const int pips = magic ? 20 : 25, right = 5 * pips + 4; // the edge's column
     const Col metalLight = magic ? hex(0xC8D4E8) : hex(0xF0D070),
               metalDark = magic ? hex(0x6A7A98) : hex(0x9A6A20);
     const Col edge = hex(0x1A1410);
     for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 130; ++x) {
-            const bool outer = x == 0 || y == 0 || x == 129 || y == 13;
-            const bool band = !outer && (x == 1 || y == 1 || x == 128 || y == 12);
+        for (int x = 0; x <= right; ++x) {
+            const bool outer = x == 0 || y == 0 || x == right || y == 13;
+            const bool band = !outer && (x == 1 || y == 1 || x == right - 1 || y == 12);
             if (outer)
                 im.set(x, y, edge);
             else if (band)
                 im.set(x, y, (y == 1 || x == 1) ? metalLight : metalDark);
         }
     // Rivets where the band turns the corners.
-    for (int x : {1, 128})
+    for (int x : {1, right - 1})
         for (int y : {1, 12})
             im.set(x, y, hex(0xFFF4D0));
     const Col pipBright = magic ? hex(0x7AB4FF) : hex(0xFF6A5A),

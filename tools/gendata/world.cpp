@@ -6,9 +6,11 @@
 // Every pixel is a pure function of its position, so rows paint in parallel.
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 #include "art.h"
+#include "places.h"
 #include "world/walk_grids.h"
 
 namespace
@@ -24,7 +26,18 @@ struct Crown {
 
 constexpr int N = gridRows;
 
+// A stretch of plan taken away so that a villager or a jewel stands clear of
+// what rises round it: for a villager, a porch cut into the front of a house
+// or wall, its back face rising behind him with a door in it; for a jewel, a
+// gap in a wall's far side, so that no top is drawn over it.
+struct Cut {
+    int x0, x1, py0, py1; // plan pixels, inclusive
+    bool porch;
+    int doorX0, doorX1; // the door behind a villager
+};
+
 struct Cells {
+    std::vector<Cut> cuts;
     bool blocked[N][N];
     Ground ground[N][N];
     Obstacle kind[N][N];
@@ -76,9 +89,19 @@ bool inBossBox(int r, int c)
     return r >= 73 && r <= 92 && c >= 69 && c <= 94;
 }
 
-// The cell whose plan holds ground point (x, py), or -1: a tall cell's plan
-// reaches footExtent pixels past its south edge.
-int planRow(const Cells &m, int x, int py)
+// The cut that takes plan point (x, py) away, if any.
+const Cut *cutAt(const Cells &m, int x, int py)
+{
+    for (const Cut &k : m.cuts)
+        if (x >= k.x0 && x <= k.x1 && py >= k.py0 && py <= k.py1)
+            return &k;
+    return nullptr;
+}
+
+// The cell whose plan holds ground point (x, py), or -1, as the grid gives
+// it before the cuts: a tall cell's plan reaches footExtent pixels past its
+// south edge.
+int rawPlanRow(const Cells &m, int x, int py)
 {
     if (x < 0 || py < 0 || x >= N * 32 || py >= N * 32)
         return -1;
@@ -89,6 +112,12 @@ int planRow(const Cells &m, int x, int py)
     return -1;
 }
 
+// The same, with the cuts taken away.
+int planRow(const Cells &m, int x, int py)
+{
+    return cutAt(m, x, py) ? -1 : rawPlanRow(m, x, py);
+}
+
 Obstacle planKind(const Cells &m, int x, int py)
 {
     const int r = planRow(m, x, py);
@@ -96,6 +125,48 @@ Obstacle planKind(const Cells &m, int x, int py)
 }
 
 // ---------------------------------------------------------------- layout
+
+// The opaque box of a picture: x0, y0, x1, y1 (inclusive).
+std::array<int, 4> opaqueBox(const Image &im)
+{
+    std::array<int, 4> b{im.w, im.h, -1, -1};
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x)
+            if (im.at(x, y) != magenta)
+                b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    return b;
+}
+
+constexpr int porchBack = 6;  // the back face's foot, pixels behind a villager's feet
+constexpr int porchSide = 7;  // room beside him
+constexpr int doorHeight = 36; // the door behind him: taller than any villager
+
+// Every villager stands on a porch cut into what he stands in, as deep as
+// that reaches south; every jewel has the plan taken away behind it as far
+// as a top drawn over it could come from.
+void placeCuts(Cells &m)
+{
+    m.cuts.clear();
+    for (int i = 0; i < villagerPlaceCount; ++i) {
+        const std::array<int, 4> b = opaqueBox(paintVillager(i));
+        const int x = villagerPlaces[i].x, feet = villagerPlaces[i].y + std::min(b[3], standingH - 1);
+        Cut k{x + b[0] - porchSide, x + std::min(b[2], standingW - 1) + porchSide, feet - porchBack, feet, true,
+              x + b[0] - 2, x + std::min(b[2], standingW - 1) + 2};
+        for (int px = k.x0; px <= k.x1; ++px) {
+            int py = feet - porchBack;
+            while (rawPlanRow(m, px, py) >= 0)
+                ++py;
+            k.py1 = std::max(k.py1, py - 1);
+        }
+        m.cuts.push_back(k);
+    }
+    const std::array<int, 4> j = opaqueBox(paintJewel());
+    for (const FixedPlace &p : jewelPlaces) {
+        const int x0 = p.x + j[0], x1 = p.x + std::min(j[2], standingW - 1);
+        const int y0 = p.y + j[1], y1 = p.y + std::min(j[3], standingH - 1);
+        m.cuts.push_back({x0 - 3, x1 + 3, y0, y1 + tallestThing + 3, false, 0, -1});
+    }
+}
 
 void classify(Cells &m)
 {
@@ -191,6 +262,7 @@ void classify(Cells &m)
                     best = g;
             m.ground[r][c] = Ground(best);
         }
+    placeCuts(m);
     // Each house has one door, in the middle of its southernmost face.
     m.doorColumn.assign(sizes.size(), -1);
     {
@@ -698,6 +770,34 @@ Col paintCrag(int x, int y, float inside)
     return rock;
 }
 
+// An open door in the back face of a porch, a villager standing in it: a
+// timber frame round the dark inside, a lintel over it.
+Col paintDoor(const Cut &k, int x, int z)
+{
+    const bool frame = x <= k.doorX0 + 1 || x >= k.doorX1 - 1 || z >= doorHeight - 3;
+    if (frame)
+        return hex(0x6A4424) * (0.85f + 0.2f * hashUnit(x, z, 151));
+    Col inside = hex(0x2A1E16) * (0.8f + 0.25f * float(z) / doorHeight);
+    return inside * (0.92f + 0.1f * hashUnit(x / 2, z / 2, 152));
+}
+
+// The porch's floor: dressed slabs, its front a step of the same stone, the
+// sides in the shade of the walls beside it.
+Col paintPorch(const Cut &k, int x, int y, bool riser)
+{
+    const int row = int(std::floor(y / 9.f));
+    const int slab = int(std::floor((x + (row & 1) * 6) / 12.f));
+    Col s = mix(hex(0xB4AC9C), hex(0xCCC4B2), hashUnit(slab, row, 153));
+    s = s * (0.94f + 0.08f * hashUnit(x / 2, y / 2, 154));
+    if ((x + (row & 1) * 6) % 12 == 0 || y % 9 == 0)
+        s = s * 0.78f;
+    if (riser)
+        s = hex(0x7A746C) * (0.85f + 0.15f * hashUnit(x, y, 155));
+    if (x - k.x0 < 3 || k.x1 - x < 3)
+        s = s * 0.7f;
+    return s;
+}
+
 struct Look {
     Col c;
     bool over = false; // also drawn over the figures
@@ -821,6 +921,11 @@ struct Painter {
         if (z < 0)
             return false;
         const int r = planRow(m, x, py), c = x / 32;
+        if (z < doorHeight && (k == oHouse || k == oWall))
+            if (const Cut *cut = cutAt(m, x, py + 1); cut && cut->porch && x >= cut->doorX0 && x <= cut->doorX1) {
+                out = {paintDoor(*cut, x, z)};
+                return true;
+            }
         switch (k) {
         case oHouse:
             out = z == houseHeight ? Look{paintRoof(m, x, py, r, c), true}
@@ -855,6 +960,8 @@ struct Painter {
         if (tallLook(x, y, tall))
             return tall;
         const int r = y / 32, c = x / 32;
+        if (const Cut *cut = cutAt(m, x, y); cut && cut->porch && rawPlanRow(m, x, y) >= 0)
+            return {paintPorch(*cut, x, y, rawPlanRow(m, x, y + 5) < 0)};
         const bool blocked = m.blocked[r][c];
         const Near n = nearestOther(m, x + 0.5f, y + 0.5f, r, c, blocked);
         // Boulders first: they may reach over their cell a little.
@@ -904,7 +1011,10 @@ WorldPictures paintWorld()
                 if (c == magenta)
                     c ^= 0x000100; // never the transparent colour
                 im.px[size_t(y) * im.w + x] = c;
-                if (l.over)
+                // Every other row only: a figure behind a roof, a wall top or
+                // the crowns shows through between the rows, so no place
+                // hides him wholly; whole rows keep the overlay's runs long.
+                if (l.over && y % 2 == 0)
                     out.overlay.px[size_t(y) * im.w + x] = c;
             }
     };
