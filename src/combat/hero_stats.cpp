@@ -15,6 +15,7 @@ HeroStats heroStats;
 int32_t bossLife = bossStartLife;
 
 BITMAP *barFrame;
+BITMAP *magicBarFrame;
 BITMAP *lifePip;
 BITMAP *magicPip;
 
@@ -56,12 +57,13 @@ void drawPips(BITMAP *dest, BITMAP *pip, int32_t count, int y)
 BITMAP *hudPicture; // screen-wide, down to the panel's bottom; made at set-up (or first use)
 struct HudFigures {
     int32_t life, magic, jewelCount, level, experience, nextLevelExp;
-    const BITMAP *pictures[4]; // frame, pips, jewel: fixed once set up, but tests swap them
+    const BITMAP *pictures[5]; // frames, pips, jewel: fixed once set up, but tests swap them
     bool operator==(const HudFigures &o) const
     {
         return life == o.life && magic == o.magic && jewelCount == o.jewelCount && level == o.level &&
                experience == o.experience && nextLevelExp == o.nextLevelExp && pictures[0] == o.pictures[0] &&
-               pictures[1] == o.pictures[1] && pictures[2] == o.pictures[2] && pictures[3] == o.pictures[3];
+               pictures[1] == o.pictures[1] && pictures[2] == o.pictures[2] && pictures[3] == o.pictures[3] &&
+               pictures[4] == o.pictures[4];
     }
 };
 HudFigures hudShows;
@@ -91,6 +93,9 @@ void setUpHud()
     lifePip = cutCell(sheet, 6, 10, 130, 2, 1, 0);
     destroy_bitmap(sheet);
     sheet = loadCheckedPicture("magic_bar.bmp");
+    // The magic bar's own frame, sized for its 20 points: behind the life
+    // bar's 25-point frame a full magic bar read as three quarters spent.
+    magicBarFrame = cutCell(sheet, 130, 14, 0, 0, 1, 0);
     magicPip = cutCell(sheet, 6, 10, 130, 2, 1, 0);
     destroy_bitmap(sheet);
     if (!hudPicture)
@@ -113,7 +118,7 @@ void drawHud(BITMAP *dest)
                          s.level,
                          s.experience,
                          s.nextLevelExp,
-                         {barFrame, lifePip, magicPip, jewelPicture}};
+                         {barFrame, lifePip, magicPip, jewelPicture, magicBarFrame}};
     if (!hudDrawn || !(now == hudShows)) {
         clear_to_color(hudPicture, bitmap_mask_color(hudPicture));
         drawHudParts(hudPicture);
@@ -136,7 +141,7 @@ void drawLifeBar(BITMAP *dest)
 
 void drawMagicBar(BITMAP *dest)
 {
-    draw_sprite(dest, barFrame, barX, magicBarY);
+    draw_sprite(dest, magicBarFrame, barX, magicBarY);
     drawPips(dest, magicPip, heroStats.magic, magicBarY);
 }
 

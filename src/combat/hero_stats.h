@@ -22,9 +22,10 @@ extern int32_t bossLife; // 200 at the start; the boss is beaten at 0 or below
 constexpr int32_t bossStartLife = 200;
 constexpr int32_t healCost = 2; // magic points
 
-extern BITMAP *barFrame; // 130 x 14, behind each bar
-extern BITMAP *lifePip;  // 6 x 10, one life point
-extern BITMAP *magicPip; // 6 x 10, one magic point
+extern BITMAP *barFrame;      // 130 x 14, behind the life bar (25 points)
+extern BITMAP *magicBarFrame; // 130 x 14, behind the magic bar (20 points)
+extern BITMAP *lifePip;       // 6 x 10, one life point
+extern BITMAP *magicPip;      // 6 x 10, one magic point
 
 // Both values back to their starting values (a new run; tests and replays).
 void resetHeroStats();

@@ -1708,7 +1708,7 @@ def scenario_heal_and_swing(s):
 
     def bars(shot):
         life = bar_count(shot, life_sheet, life_sheet, 15)
-        magic = bar_count(shot, magic_sheet, life_sheet, 31)
+        magic = bar_count(shot, magic_sheet, magic_sheet, 31)
         for what, (count, difference) in (("life", life), ("magic", magic)):
             check(difference < 0.1, "the %s bar matches no count of pips (best %d, %.0f %% differ)"
                   % (what, count, 100 * difference))

@@ -149,6 +149,7 @@ class HudTest : public WorldTest
     const int magicFill = colour(32, 64, 224);
     const int jewelFill = colour(64, 224, 255);
     Swap<BITMAP *> frame{barFrame, pool.solid(130, 14, colour(64, 64, 64))};
+    Swap<BITMAP *> magicFrame{magicBarFrame, pool.solid(130, 14, colour(64, 64, 64))};
     Swap<BITMAP *> life{lifePip, pool.solid(6, 10, colour(224, 32, 32))};
     Swap<BITMAP *> magic{magicPip, pool.solid(6, 10, colour(32, 64, 224))};
     Swap<BITMAP *> jewel{jewelPicture, pool.solid(5, 5, colour(64, 224, 255))};
@@ -266,8 +267,25 @@ TEST_F(HudTest, TheKeptHudShowsWhatItsPartsDraw)
 TEST_F(HudTest, SetUpCutsTheBarPictures)
 {
     Swap<BITMAP *> noFrame(barFrame, nullptr), noLife(lifePip, nullptr), noMagic(magicPip, nullptr);
+    Swap<BITMAP *> noMagicFrame(magicBarFrame, nullptr);
     setUpHud();
     ASSERT_NE(barFrame, nullptr);
+    ASSERT_NE(magicBarFrame, nullptr);
+    EXPECT_EQ(magicBarFrame->w, 130);
+    EXPECT_EQ(magicBarFrame->h, 14);
+    // Each frame ends just after its bar's last pip: the life bar's 25th
+    // (x 122..127 from the frame's corner), the magic bar's 20th (97..102).
+    const auto lastColumn = [](BITMAP *frame) {
+        int last = -1;
+        for (int x = 0; x < frame->w; ++x)
+            for (int y = 0; y < frame->h; ++y)
+                if (getpixel(frame, x, y) != maskColour)
+                    last = x;
+        return last;
+    };
+    EXPECT_GE(lastColumn(barFrame), 2 + 5 * 24 + 5);
+    EXPECT_GE(lastColumn(magicBarFrame), 2 + 5 * 19 + 5);
+    EXPECT_LT(lastColumn(magicBarFrame), 2 + 5 * 20 + 5);
     ASSERT_NE(lifePip, nullptr);
     ASSERT_NE(magicPip, nullptr);
     EXPECT_EQ(barFrame->w, 130);
@@ -279,6 +297,7 @@ TEST_F(HudTest, SetUpCutsTheBarPictures)
     EXPECT_NE(getpixel(lifePip, 3, 5), getpixel(magicPip, 3, 5));
     EXPECT_NE(getpixel(lifePip, 3, 5), maskColour);
     destroy_bitmap(barFrame);
+    destroy_bitmap(magicBarFrame);
     destroy_bitmap(lifePip);
     destroy_bitmap(magicPip);
 }
