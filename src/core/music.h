@@ -19,6 +19,9 @@ constexpr int voiceVolumeHalvings = 0;
 constexpr int musicDuckHalvings = 1;
 constexpr int musicDuckFallMs = 5;   // ms: the fall as an effect starts
 constexpr int musicDuckRiseMs = 300; // ms: the rise once the last effect has ended
+constexpr int musicStartMs = 6;     // ms: every start rises from silence
+constexpr int musicStopMs = 12;     // ms: every stop falls to silence
+constexpr int musicFreeTicks = 4;   // ticks from a stop until its voice is freed (> musicStopMs)
 constexpr int musicPriority = 255;   // above every sound effect: the music's voice is never taken
 
 // The volume of the track playing now; full volume when none plays.
@@ -26,6 +29,9 @@ int musicVolumeNow();
 
 void playMusic(SAMPLE *track, int volume, int pan, int frequency, int loop);
 void stopMusic(SAMPLE *track);
+// Once per tick, title and play: frees the voices of stopped tracks once
+// their fall has ended.
+void advanceMusic();
 // Down: the playing track, and any started while down, falls to its ducked
 // volume; up: it rises back to its volume. The volumes of the calls above (and
 // of the log below) stay as the game asked.
