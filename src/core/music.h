@@ -17,11 +17,14 @@ constexpr int voiceVolumeHalvings = 0;
 // down): the effects stand out, and the music and the effects of a busy fight
 // stay below full scale together (the data tests mix one at this level).
 constexpr int musicDuckHalvings = 1;
-constexpr int musicDuckFallMs = 5;   // ms: the fall as an effect starts
+// The library's mixer holds a voice's volume for the whole of each buffer it
+// mixes (10 to 25 ms), so a ramp moves in steps of a buffer: each fall and
+// rise spans several buffers, to keep every step a small share of the music.
+constexpr int musicDuckFallMs = 100; // ms: the fall as an effect starts
 constexpr int musicDuckRiseMs = 300; // ms: the rise once the last effect has ended
-constexpr int musicStartMs = 6;     // ms: every start rises from silence
-constexpr int musicStopMs = 12;     // ms: every stop falls to silence
-constexpr int musicFreeTicks = 4;   // ticks from a stop until its voice is freed (> musicStopMs)
+constexpr int musicStartMs = 200;   // ms: every start rises from silence
+constexpr int musicStopMs = 320;    // ms: every stop falls to silence
+constexpr int musicFreeTicks = 40;  // ticks from a stop until its voice is freed (> musicStopMs)
 constexpr int musicPriority = 255;   // above every sound effect: the music's voice is never taken
 
 // The volume of the track playing now; full volume when none plays.
