@@ -382,14 +382,14 @@ EFFECT_HEAD = 0.25    # seconds of an effect enough to recognise it
 MIXER_STEP_32K = 185 / 256
 
 
-def as_mixed(samples, position, count):
+def as_mixed(samples, position, count, step=MIXER_STEP_32K):
     """count captured frames of a 32 kHz sound as the mixer plays it from
     `position` (in the sound's own samples): linearly interpolated at the
     mixer's step, wrapping round as a looping track does."""
     n = len(samples)
     out = []
     for i in range(count):
-        p = position + i * MIXER_STEP_32K
+        p = position + i * step
         k = math.floor(p)
         a, b = samples[k % n], samples[(k + 1) % n]
         out.append(a + (b - a) * (p - k))
@@ -401,27 +401,43 @@ def inverse_fft(values):
     return [v.conjugate() / n for v in fft([v.conjugate() for v in values])]
 
 
+# The whoosh of a swing is voiced at one of seven frequencies (per thousand of
+# its recording's; whooshVoice in src/core/sound_effects.cpp), a little
+# different from one swing to the next.
+WHOOSH_FREQUENCIES = (1000, 1031, 973, 1052, 954, 1014, 988)
+
+
 class Effects:
     """The sound effects of the data folder at the capture's rate, found in a
     capture by normalised cross-correlation with their own samples."""
 
     def __init__(self, data_dir):
-        self.heads, self.played = {}, {}
+        self.heads, self.played, self.voices = {}, {}, {}
         for name in ("swing", "hit", "boss", "hurt", "jewel", "levelup", "heal", "gameover", "victory", "page",
                      "saved"):
             samples, rate, _ = read_wav(os.path.join(data_dir, "sfx_%s.wav" % name))
             check(rate == 32000, "sfx_%s.wav is not at 32 kHz" % name)
-            self.played[name] = as_mixed(samples, 0, int((len(samples) - 1) / MIXER_STEP_32K))
-            self.heads[name] = self.played[name][:int(EFFECT_HEAD * SOUND_RATE)]
+            # Each voice as the mixer plays it: its step through the sound is
+            # the played rate over the capture's, with 8 bits of fraction.
+            self.voices[name] = []
+            for frequency in WHOOSH_FREQUENCIES if name == "swing" else (1000,):
+                step = (32000 * frequency // 1000 * 256 // SOUND_RATE) / 256
+                played = as_mixed(samples, 0, int((len(samples) - 1) / step), step)
+                self.voices[name].append((played, played[:int(EFFECT_HEAD * SOUND_RATE)]))
+            self.played[name], self.heads[name] = self.voices[name][0]
 
     def find(self, name, capture):
         """(best normalised correlation, offset in seconds) of the effect's head
-        in the capture."""
-        head = self.heads[name]
-        check(len(capture) > len(head), "a capture shorter than the effect")
-        found = correlations(head, capture)
-        lag = max(range(len(found)), key=found.__getitem__)
-        return max(0.0, found[lag]), lag / SOUND_RATE
+        in the capture, at whichever of its voices fits best; that voice is
+        then the one `played` holds."""
+        best = (-1.0, 0, 0)
+        for k, (played, head) in enumerate(self.voices[name]):
+            check(len(capture) > len(head), "a capture shorter than the effect")
+            found = correlations(head, capture)
+            lag = max(range(len(found)), key=found.__getitem__)
+            best = max(best, (found[lag], lag, k))
+        self.played[name], self.heads[name] = self.voices[name][best[2]]
+        return max(0.0, best[0]), best[1] / SOUND_RATE
 
 
 def expect_effect(effects, name, capture, label, within=None, sent=0.0):
