@@ -125,37 +125,54 @@ void drawOverlayShowing(BITMAP *dest, int32_t camX, int32_t camY, const Characte
         revealCovered(dest, kept, picture, sx, sy, makecol(255, 238, 150));
 }
 
+// The 32-bit pass: the common case, a tight loop over the rows in view.
+static void revealCovered32(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx, int sy, int outline, int u0,
+                            int u1, int v0, int v1)
+{
+    const uint32_t mask = uint32_t(bitmap_mask_color(figure)), edgeColour = uint32_t(outline);
+    const int w = figure->w, h = figure->h;
+    for (int v = v0; v < v1; ++v) {
+        const uint32_t *f = reinterpret_cast<const uint32_t *>(figure->line[v]);
+        const uint32_t *up = v > 0 ? reinterpret_cast<const uint32_t *>(figure->line[v - 1]) : nullptr;
+        const uint32_t *down = v + 1 < h ? reinterpret_cast<const uint32_t *>(figure->line[v + 1]) : nullptr;
+        const uint32_t *was = reinterpret_cast<const uint32_t *>(before->line[v]);
+        uint32_t *now = reinterpret_cast<uint32_t *>(dest->line[sy + v]) + sx;
+        for (int u = u0; u < u1; ++u) {
+            if (f[u] == mask || now[u] == was[u])
+                continue; // not his, or nothing of the overlay over him here
+            const bool edge = u == 0 || u + 1 == w || !up || !down || f[u - 1] == mask || f[u + 1] == mask ||
+                              up[u] == mask || down[u] == mask;
+            now[u] = edge ? edgeColour : ((now[u] & 0xFEFEFEu) >> 1) + ((was[u] & 0xFEFEFEu) >> 1);
+        }
+    }
+}
+
 void revealCovered(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx, int sy, int outline)
 {
     const int mask = bitmap_mask_color(figure);
     const int w = std::min(figure->w, before->w), h = std::min(figure->h, before->h);
     const int u0 = std::max(0, dest->cl - sx), u1 = std::min(w, dest->cr - sx);
     const int v0 = std::max(0, dest->ct - sy), v1 = std::min(h, dest->cb - sy);
-    const bool fast = bitmap_color_depth(dest) == 32 && bitmap_color_depth(figure) == 32 &&
-                      bitmap_color_depth(before) == 32 && is_memory_bitmap(dest);
-    auto opaque = [&](int u, int v) {
-        return u >= 0 && v >= 0 && u < w && v < h &&
-               (fast ? int(reinterpret_cast<uint32_t *>(figure->line[v])[u]) : getpixel(figure, u, v)) != mask;
-    };
+    const int depth = bitmap_color_depth(dest);
+    if (depth == 32 && bitmap_color_depth(figure) == 32 && bitmap_color_depth(before) == 32 &&
+        is_memory_bitmap(dest) && w == figure->w && h == figure->h) {
+        revealCovered32(dest, before, figure, sx, sy, outline, u0, u1, v0, v1);
+        return;
+    }
+    auto opaque = [&](int u, int v) { return u >= 0 && v >= 0 && u < w && v < h && getpixel(figure, u, v) != mask; };
     for (int v = v0; v < v1; ++v)
         for (int u = u0; u < u1; ++u) {
             if (!opaque(u, v))
                 continue;
-            const int was = fast ? int(reinterpret_cast<uint32_t *>(before->line[v])[u]) : getpixel(before, u, v);
-            const int now = fast ? int(reinterpret_cast<uint32_t *>(dest->line[sy + v])[sx + u])
-                                 : getpixel(dest, sx + u, sy + v);
+            const int was = getpixel(before, u, v), now = getpixel(dest, sx + u, sy + v);
             if (now == was)
                 continue; // nothing of the overlay over him here
             const bool edge = !opaque(u - 1, v) || !opaque(u + 1, v) || !opaque(u, v - 1) || !opaque(u, v + 1);
-            const int depth = bitmap_color_depth(dest);
-            const int shown = edge ? outline
-                                   : makecol_depth(depth, (getr_depth(depth, now) + getr_depth(depth, was)) / 2,
-                                                   (getg_depth(depth, now) + getg_depth(depth, was)) / 2,
-                                                   (getb_depth(depth, now) + getb_depth(depth, was)) / 2);
-            if (fast)
-                reinterpret_cast<uint32_t *>(dest->line[sy + v])[sx + u] = uint32_t(shown);
-            else
-                putpixel(dest, sx + u, sy + v, shown);
+            putpixel(dest, sx + u, sy + v,
+                     edge ? outline
+                          : makecol_depth(depth, (getr_depth(depth, now) + getr_depth(depth, was)) / 2,
+                                          (getg_depth(depth, now) + getg_depth(depth, was)) / 2,
+                                          (getb_depth(depth, now) + getb_depth(depth, was)) / 2));
         }
 }
 
