@@ -112,19 +112,6 @@ static bool markedUnder(int64_t x, int64_t y, int32_t w, int32_t h)
     return false;
 }
 
-void drawOverlayShowing(BITMAP *dest, int32_t camX, int32_t camY, const Character &figure)
-{
-    int sx = 0, sy = 0;
-    BITMAP *picture = figure.frameInView(dest, camX, camY, sx, sy);
-    const bool covered = picture && kept && picture->w <= keptSide && picture->h <= keptSide &&
-                         markedUnder(figure.x, figure.y, picture->w, picture->h);
-    if (covered)
-        blit(dest, kept, sx, sy, 0, 0, picture->w, picture->h);
-    drawOverlay(dest, camX, camY);
-    if (covered)
-        revealCovered(dest, kept, picture, sx, sy, makecol(255, 238, 150));
-}
-
 // The 32-bit pass: the common case, a tight loop over the rows in view.
 static void revealCovered32(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx, int sy, int outline, int u0,
                             int u1, int v0, int v1)
@@ -145,6 +132,40 @@ static void revealCovered32(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx
             now[u] = edge ? edgeColour : ((now[u] & 0xFEFEFEu) >> 1) + ((was[u] & 0xFEFEFEu) >> 1);
         }
     }
+}
+
+void drawOverlayShowing(BITMAP *dest, int32_t camX, int32_t camY, const Character &figure)
+{
+    int sx = 0, sy = 0;
+    BITMAP *picture = figure.frameInView(dest, camX, camY, sx, sy);
+    const bool covered = picture && kept && picture->w <= keptSide && picture->h <= keptSide &&
+                         markedUnder(figure.x, figure.y, picture->w, picture->h);
+    if (covered)
+        blit(dest, kept, sx, sy, 0, 0, picture->w, picture->h);
+    drawOverlay(dest, camX, camY);
+    if (!covered)
+        return;
+    const int outline = makecol(255, 238, 150);
+    if (bitmap_color_depth(dest) != 32 || !is_memory_bitmap(dest) || bitmap_color_depth(picture) != 32) {
+        revealCovered(dest, kept, picture, sx, sy, outline);
+        return;
+    }
+    // Only where a cell of the overlay lies over him: most of him is often clear.
+    const int64_t x0 = figure.x, y0 = figure.y;
+    const int u0 = std::max(0, dest->cl - sx), u1 = std::min(picture->w, dest->cr - sx);
+    const int v0 = std::max(0, dest->ct - sy), v1 = std::min(picture->h, dest->cb - sy);
+    for (int64_t row = std::max<int64_t>(0, y0 / overlayCellSize);
+         row <= std::min<int64_t>(overlayCellsPerSide - 1, (y0 + picture->h - 1) / overlayCellSize); ++row)
+        for (int64_t column = std::max<int64_t>(0, x0 / overlayCellSize);
+             column <= std::min<int64_t>(overlayCellsPerSide - 1, (x0 + picture->w - 1) / overlayCellSize);
+             ++column) {
+            if (!cells[row][column])
+                continue;
+            const int64_t cu = column * overlayCellSize - x0, cv = row * overlayCellSize - y0;
+            revealCovered32(dest, kept, picture, sx, sy, outline, int(std::max<int64_t>(u0, cu)),
+                            int(std::min<int64_t>(u1, cu + overlayCellSize)), int(std::max<int64_t>(v0, cv)),
+                            int(std::min<int64_t>(v1, cv + overlayCellSize)));
+        }
 }
 
 void revealCovered(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx, int sy, int outline)
