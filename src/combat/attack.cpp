@@ -48,6 +48,8 @@ int32_t bossLifeAfterSwing(int32_t life, int32_t level)
     return truncToInt32(double(life) - (level * 0.5 + 2));
 }
 
+static uint32_t whooshes = 0; // swings through the air: each voiced a little differently
+
 static void startDying(Character &actor)
 {
     actor.alive = false;
@@ -82,11 +84,16 @@ void resolveAttack(int32_t facing, int32_t x, int32_t y, int32_t width, int32_t 
     // heard only when a swing still hurts him and he stands in view. A swing
     // sounds once, the strongest of what it did: the dark lord hurt, else an
     // enemy struck, else the whoosh through the air.
-    if (bossLife > 0 && inEffectsView(boss.x, boss.y, boss.width, boss.height)) {
-        playEffectAt(sfxBoss, int64_t(boss.x) + boss.width / 2);
-        startStrikeFlash(boss);
-    } else {
-        playEffectAt(struck ? sfxHit : sfxSwing, heroCentreX);
+    // Once an end picture stands, a swing is only the design's picture.
+    if (fightFeedbackOn()) {
+        if (bossLife > 0 && inEffectsView(boss.x, boss.y, boss.width, boss.height)) {
+            playEffectAt(sfxBoss, int64_t(boss.x) + boss.width / 2);
+            startStrikeFlash(boss);
+        } else if (struck) {
+            playEffectAt(sfxHit, heroCentreX);
+        } else {
+            playEffectVoiced(sfxSwing, heroCentreX, whooshVoice(whooshes++));
+        }
     }
     bossLife = bossLifeAfterSwing(bossLife, heroStats.level);
     if (bossLife <= 0)

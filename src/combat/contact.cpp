@@ -6,6 +6,7 @@
 
 #include "actors/roster.h"
 #include "combat/attack.h"
+#include "combat/feedback.h"
 #include "combat/hero_stats.h"
 #include "combat/hurt_flash.h"
 #include "core/music.h"
@@ -27,7 +28,7 @@ static void contactWith(Character &enemy, int32_t damage, int64_t px, int64_t py
     if (heroStats.life >= 0) {
         const int32_t before = heroStats.life;
         heroStats.life = addClamped(heroStats.life, -int64_t(damage));
-        if (heroStats.life < before) {
+        if (heroStats.life < before && fightFeedbackOn()) {
             playEffectAt(sfxHurt, px);
             startHurtFlash();
         }
@@ -55,6 +56,7 @@ void pickUpJewels(int64_t px, int64_t py)
             heroStats.jewelCount = addClamped(heroStats.jewelCount, 1);
             jewel.alive = false;
             playEffectAt(sfxJewel, px);
+            startJewelSparkle(jewel);
         }
     }
 }
@@ -74,12 +76,15 @@ bool isVictory()
 }
 
 // The effect sounds once, when the picture first stands; true in that tick.
-static bool showEndPicture(ShellState &state, const char *fileName, SoundEffect effect)
+static bool showEndPicture(ShellState &state, const char *fileName, void (*sound)(SoundEffect), SoundEffect effect)
 {
     if (state.backdropName && std::strcmp(state.backdropName, fileName) == 0)
         return false; // already standing: reading 3200 x 3200 pixels every tick would stall play
+    // The fight's feedback ends and the end's own sound begins in this tick,
+    // before the picture is read: reading it takes a tenth of a second or more.
+    endFightFeedback();
+    sound(effect);
     replaceBackdrop(state, fileName);
-    playEffect(effect);
     return true;
 }
 
@@ -87,12 +92,12 @@ void gameOverReaction(ShellState &state)
 {
     freezeEnemies();
     if (!isVictory()) // the victory reaction follows in this tick and its picture stays
-        showEndPicture(state, "gameover.bmp", sfxGameOver);
+        showEndPicture(state, "gameover.bmp", playEffect, sfxGameOver); // over the music, ducked
 }
 
 void victoryReaction(ShellState &state)
 {
     stopMusic(zoneTrack(state, state.musicZone));
-    if (showEndPicture(state, "Victory.bmp", sfxVictory))
+    if (showEndPicture(state, "Victory.bmp", playEffectNow, sfxVictory))
         state.victoryThemeWait = victoryThemeDelayTicks;
 }

@@ -28,17 +28,35 @@ struct KillBurst {
 extern StrikeFlash strikeFlashes[feedbackSlots];
 extern KillBurst killBursts[feedbackSlots];
 
-// Every flash and burst gone (a new run; tests).
+constexpr int32_t jewelSparkleTicks = 45;  // ticks a taken jewel's sparkle twinkles
+constexpr int32_t levelNoticeTicks = 150;  // ticks "LEVEL n" stands over the hero
+constexpr int jewelSparkleSlots = 3;       // one per jewel
+extern KillBurst jewelSparkles[jewelSparkleSlots];
+extern int32_t levelNoticeLeft, levelNoticeLevel;
+
+// Every flash and burst gone and the fight's feedback on again (a new run; tests).
 void clearFeedback();
+// An end picture stands: the fight's feedback (flashes, bursts, the hero's
+// red, the swing's sounds) is over for the run, and what was under way goes.
+// The design's own pictures, the swing and the slash on dying enemies stay.
+void endFightFeedback();
+bool fightFeedbackOn();
 // A swing struck this enemy (or hurt the dark lord in view): it flashes,
 // drawn where it stands for as long as the flash lasts.
 void startStrikeFlash(const Character &enemy);
 // An enemy's death sequence ended: a burst at its centre.
 void startKillBurst(const Character &enemy);
+// A jewel was taken: a sparkle where it lay.
+void startJewelSparkle(const Character &jewel);
+// A level was gained: "LEVEL n" over the hero for a moment.
+void startLevelNotice(int32_t level);
 // The ticks the flash of this actor still has (0: none).
 int32_t strikeFlashLeft(const Character &actor);
 // Once per tick of play, after the frame is drawn: one tick of every flash
 // and burst (and of the hero's hurt flash) used up.
 void advanceFeedback();
-// The flashes over the enemies they light, and the bursts, in view.
+// The flashes over the enemies they light, the bursts and the jewels'
+// sparkles, in view: drawn with the figures, before what stands in front.
 void drawFeedback(int32_t camX, int32_t camY, BITMAP *dest);
+// What is told on the hero (the level notice), over everything but the HUD.
+void drawHeroFeedback(const Character &hero, int32_t camX, int32_t camY, BITMAP *dest);

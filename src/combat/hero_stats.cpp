@@ -6,6 +6,8 @@
 
 #include "actors/roster.h"
 #include "assets/data_check.h"
+#include "combat/feedback.h"
+#include "combat/hurt_flash.h"
 #include "core/screen.h"
 #include "core/sound_effects.h"
 #include "sprites/sheet.h"
@@ -204,8 +206,10 @@ void heal()
     s.life = truncToInt32(s.life + s.maxLife * 0.25);
     if (s.life > s.maxLife)
         s.life = s.maxLife;
-    if (s.life > before)
+    if (s.life > before) {
         playEffect(sfxHeal); // the hero is near the view's centre
+        startHealGlow();
+    }
 }
 
 void levelUp()
@@ -217,5 +221,9 @@ void levelUp()
     s.nextLevelExp = truncToInt32(s.level * 0.5 * 10 + s.nextLevelExp);
     s.life = s.maxLife;
     s.magic = s.maxMagic;
-    playEffect(sfxLevelUp);
+    if (fightFeedbackOn()) { // an enemy dying out its sequence after the end raises no fanfare
+        playEffect(sfxLevelUp);
+        startLevelGlow();
+        startLevelNotice(s.level);
+    }
 }

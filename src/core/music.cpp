@@ -26,26 +26,78 @@ static void record(bool play, SAMPLE *track, int volume, int loop)
     musicLog[musicLogLength++] = MusicCall{play, track, volume, loop};
 }
 
+// A stopped track's voice fades over musicStopMs before it is let go: a cut
+// in mid-waveform is a click. Each is freed a few ticks later.
+struct Fading {
+    int voice = -1;              // negative: the slot is free
+    const SAMPLE *track = nullptr; // what it plays: a voice taken since is not ours to free
+    int ticksLeft = 0;           // advances until it is freed
+};
+constexpr int fadingSlots = 4;
+static Fading fading[fadingSlots];
+
+static void release(Fading &f)
+{
+    if (f.voice >= 0 && voice_check(f.voice) == f.track)
+        deallocate_voice(f.voice);
+    f = Fading{};
+}
+
+static void fadeOut(int voice, const SAMPLE *track)
+{
+    voice_ramp_volume(voice, musicStopMs, 0);
+    Fading *slot = &fading[0];
+    for (Fading &f : fading)
+        if (f.voice < 0 || f.ticksLeft < slot->ticksLeft)
+            slot = &f;
+    release(*slot); // free, or the oldest fade, long ended
+    *slot = Fading{voice, track, musicFreeTicks};
+}
+
+static bool fadingNow(const SAMPLE *track)
+{
+    for (const Fading &f : fading)
+        if (f.voice >= 0 && f.track == track)
+            return true;
+    return false;
+}
+
+void advanceMusic()
+{
+    for (Fading &f : fading)
+        if (f.voice >= 0 && --f.ticksLeft <= 0)
+            release(f);
+}
+
 void playMusic(SAMPLE *track, int volume, int pan, int frequency, int loop)
 {
     record(true, track, volume, loop);
     volumeNow = volume;
+    voiceNow = -1;
     if (track) {
+        // As play_sample, on a voice of our own, rising from silence over a
+        // few milliseconds: the track may begin on a loud sample.
         track->priority = musicPriority;
-        voiceNow = play_sample(track, volume, pan, frequency, loop);
-    } else {
-        voiceNow = -1;
+        voiceNow = allocate_voice(track);
+        if (voiceNow >= 0) {
+            voice_set_volume(voiceNow, 0);
+            voice_set_pan(voiceNow, pan);
+            voice_set_frequency(voiceNow, track->freq * frequency / 1000);
+            voice_set_playmode(voiceNow, loop ? PLAYMODE_LOOP : PLAYMODE_PLAY);
+            voice_start(voiceNow);
+            voice_ramp_volume(voiceNow, musicStartMs, ducked ? volume >> musicDuckHalvings : volume);
+        }
     }
     trackNow = track;
-    if (ducked)
-        rampTo(volume >> musicDuckHalvings, musicDuckFallMs);
 }
 
 void stopMusic(SAMPLE *track)
 {
     record(false, track, 0, 0);
     volumeNow = musicVolumeFull;
-    if (track)
+    if (track && track == trackNow && voiceNow >= 0 && voice_check(voiceNow) == track)
+        fadeOut(voiceNow, track);
+    else if (track && !fadingNow(track)) // a stop repeated while it fades lets it fade
         stop_sample(track);
     if (track == trackNow)
         trackNow = nullptr, voiceNow = -1;

@@ -17,8 +17,14 @@ constexpr int voiceVolumeHalvings = 0;
 // down): the effects stand out, and the music and the effects of a busy fight
 // stay below full scale together (the data tests mix one at this level).
 constexpr int musicDuckHalvings = 1;
-constexpr int musicDuckFallMs = 5;   // ms: the fall as an effect starts
+// The library's mixer holds a voice's volume for the whole of each buffer it
+// mixes (10 to 25 ms), so a ramp moves in steps of a buffer: each fall and
+// rise spans several buffers, to keep every step a small share of the music.
+constexpr int musicDuckFallMs = 100; // ms: the fall as an effect starts
 constexpr int musicDuckRiseMs = 300; // ms: the rise once the last effect has ended
+constexpr int musicStartMs = 200;   // ms: every start rises from silence
+constexpr int musicStopMs = 320;    // ms: every stop falls to silence
+constexpr int musicFreeTicks = 40;  // ticks from a stop until its voice is freed (> musicStopMs)
 constexpr int musicPriority = 255;   // above every sound effect: the music's voice is never taken
 
 // The volume of the track playing now; full volume when none plays.
@@ -26,6 +32,9 @@ int musicVolumeNow();
 
 void playMusic(SAMPLE *track, int volume, int pan, int frequency, int loop);
 void stopMusic(SAMPLE *track);
+// Once per tick, title and play: frees the voices of stopped tracks once
+// their fall has ended.
+void advanceMusic();
 // Down: the playing track, and any started while down, falls to its ducked
 // volume; up: it rises back to its volume. The volumes of the calls above (and
 // of the log below) stay as the game asked.

@@ -27,6 +27,8 @@ static int64_t tickClock = 0;                      // ticks since start-up
 static int64_t nextAllowed[soundEffectCount] = {}; // first tick each effect may start again
 static int64_t duckUntil = 0;                      // first tick with no effect sounding
 static int pendingPan[soundEffectCount];           // pan of an effect to sound next tick; 0: none
+static int pendingFrequency[soundEffectCount];     // its frequency (1000: as recorded)
+static int pendingLevel[soundEffectCount];         // its level over 256
 static int64_t viewX = 0, viewY = 0;               // camera of the last advance, world pixels
 constexpr int viewWidth = screenWidth, viewHeight = screenHeight; // pixels
 
@@ -45,14 +47,15 @@ void setSoundEffectsEnabled(bool on)
 void advanceSoundEffects(int32_t camX, int32_t camY)
 {
     tickClock += 1;
+    advanceMusic();
     // Effects asked for in the last tick sound now, a tick after the music
     // was asked to fall: the mixer applies the fall about 10 ms late, and a
     // strike or a page has most of its sound in its first 20 ms.
     for (int e = 0; e < soundEffectCount; ++e)
         if (pendingPan[e]) {
-            const int volume = soundEffects[e].volume * musicVolumeNow() / musicVolumeFull;
+            const int volume = soundEffects[e].volume * musicVolumeNow() / musicVolumeFull * pendingLevel[e] / 256;
             if (samples[e])
-                play_sample(samples[e], volume, pendingPan[e], musicFrequencyNormal, 0);
+                play_sample(samples[e], volume, pendingPan[e], pendingFrequency[e], 0);
             pendingPan[e] = 0;
         }
     if (musicDucked() && tickClock >= duckUntil)
@@ -74,19 +77,27 @@ static int64_t soundingTicks(const SAMPLE &s)
     return s.freq > 0 ? (int64_t(s.len) * ticksPerSecond + s.freq - 1) / s.freq : 0;
 }
 
-static void start(SoundEffect effect, int pan)
+// True when the effect may start now; counts it.
+static bool admit(SoundEffect effect)
 {
-    if (!enabled)
-        return;
-    if (tickClock < nextAllowed[effect])
-        return;
+    if (!enabled || tickClock < nextAllowed[effect])
+        return false;
     nextAllowed[effect] = tickClock + effectRepeatTicks;
     effectStarts[effect] += 1;
-    if (samples[effect]) {
-        duckUntil = std::max(duckUntil, tickClock + 1 + soundingTicks(*samples[effect]));
-        duckMusic(true);
-        pendingPan[effect] = pan; // sounds at the next advance (pans are 64..191, never 0)
-    }
+    return true;
+}
+
+static void start(SoundEffect effect, int pan, EffectVoice voice = EffectVoice{})
+{
+    if (!admit(effect) || !samples[effect])
+        return;
+    // A lower voice plays longer: the duck lasts as long.
+    const int64_t ticks = soundingTicks(*samples[effect]) * musicFrequencyNormal / std::max(1, voice.frequency);
+    duckUntil = std::max(duckUntil, tickClock + 1 + ticks);
+    duckMusic(true);
+    pendingPan[effect] = pan; // sounds at the next advance (pans are 64..191, never 0)
+    pendingFrequency[effect] = voice.frequency;
+    pendingLevel[effect] = voice.level;
 }
 
 void playEffect(SoundEffect effect)
@@ -97,6 +108,35 @@ void playEffect(SoundEffect effect)
 void playEffectAt(SoundEffect effect, int64_t worldX)
 {
     start(effect, effectPan(worldX - viewX));
+}
+
+void playEffectVoiced(SoundEffect effect, int64_t worldX, EffectVoice voice)
+{
+    start(effect, effectPan(worldX - viewX), voice);
+}
+
+void playEffectNow(SoundEffect effect)
+{
+    if (!admit(effect))
+        return;
+    pendingPan[effect] = 0;
+    if (samples[effect])
+        play_sample(samples[effect], soundEffects[effect].volume, musicPanCentre, musicFrequencyNormal, 0);
+}
+
+void cancelEffect(SoundEffect effect)
+{
+    pendingPan[effect] = 0;
+}
+
+EffectVoice whooshVoice(uint32_t n)
+{
+    // Seven pitches and five levels, each walked with a stride prime to its
+    // length: neighbouring swings always differ, and the pattern repeats
+    // only every 35 swings.
+    static constexpr int pitch[7] = {0, 31, -27, 52, -46, 14, -12}; // frequency over 1000, added
+    static constexpr int level[5] = {0, -22, 12, -34, -10};         // level over 256, added
+    return EffectVoice{musicFrequencyNormal + pitch[n * 3 % 7], 244 + level[n * 2 % 5]};
 }
 
 bool inEffectsView(int64_t x, int64_t y, int64_t w, int64_t h)

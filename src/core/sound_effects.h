@@ -54,6 +54,23 @@ void advanceSoundEffects(int32_t camX, int32_t camY);
 // Plays centred, or panned by the world x of its source within the view.
 void playEffect(SoundEffect effect);
 void playEffectAt(SoundEffect effect, int64_t worldX);
+// How an effect is voiced: its frequency (1000: as recorded; lower is lower
+// and longer) and its level over 256.
+struct EffectVoice {
+    int frequency = 1000;
+    int level = 256;
+};
+// Plays panned by its source, voiced as given.
+void playEffectVoiced(SoundEffect effect, int64_t worldX, EffectVoice voice);
+// Plays centred at once, not from the next tick: for an effect that follows
+// the music's stop in the same tick (the ends), where no duck need come first.
+void playEffectNow(SoundEffect effect);
+// An effect asked for in this tick and not yet sounding stays silent.
+void cancelEffect(SoundEffect effect);
+// The voice of the n-th swing's whoosh: slightly different pitch and level
+// from one swing to the next, from n alone.
+EffectVoice whooshVoice(uint32_t n);
+
 // True when a world rectangle overlaps the view of the last advance.
 bool inEffectsView(int64_t x, int64_t y, int64_t w, int64_t h);
 

@@ -112,6 +112,9 @@ static void saveAndTell(ShellState &state, SaveFiles &saves)
     state.saveFailureTold = true;
     state.noticeText = saveFailureText(result);
     state.noticeTicks = saveNoticeTicks;
+    // Heard as well as read: the hurt cry an octave down, a low fall unlike
+    // the soft chime of a save made.
+    playEffectVoiced(sfxHurt, int64_t(state.cameraX) + screenWidth / 2, EffectVoice{500, 256});
     std::fprintf(stderr, "%s (%s)\n", state.noticeText, std::strerror(result.error));
 }
 
@@ -207,9 +210,11 @@ void runTick(ShellState &state, SaveFiles &saves, BITMAP *dest)
     drawEnemies(state.cameraX, state.cameraY, frame);
     drawVillagersAndJewels(state.cameraX, state.cameraY, frame);
     updateDying(state.cameraX, state.cameraY, frame);
-    if (state.backdropName && std::strcmp(state.backdropName, "worldMap.bmp") == 0)
-        drawOverlay(frame, state.cameraX, state.cameraY); // over the figures standing behind
+    // The flashes and bursts lie with the figures, under what stands in front.
     drawFeedback(state.cameraX, state.cameraY, frame);
+    if (state.backdropName && std::strcmp(state.backdropName, "worldMap.bmp") == 0)
+        drawOverlayShowing(frame, state.cameraX, state.cameraY, hero); // the hero shows through it
+    drawHeroFeedback(hero, state.cameraX, state.cameraY, frame);
     drawHud(frame);
     const CoveredRows covered = drawSaveNotice(state, frame);
     blit(frame, dest, 0, 0, 0, 0, screenWidth, screenHeight);

@@ -14,6 +14,8 @@
 #include <allegro.h>
 #include <cstdint>
 
+#include "sprites/character.h"
+
 constexpr int overlayCellSize = 64; // pixels
 constexpr int overlayCellsPerSide = 50;
 
@@ -29,6 +31,18 @@ void markOverlayUnder(int64_t x, int64_t y, int32_t w, int32_t h);
 // Draws the marked cells that the view of `dest`'s size at the camera
 // touches, and clears every mark.
 void drawOverlay(BITMAP *dest, int32_t camX, int32_t camY);
+
+// drawOverlay, and then the figure (the hero) shown where the overlay now
+// covers him: the player never loses him behind a roof or a crown. Costs a
+// 96 x 96 copy and a pass over his pixels only when a cell is over him.
+void drawOverlayShowing(BITMAP *dest, int32_t camX, int32_t camY, const Character &figure);
+
+// Where `dest` differs from `before` (dest's pixels at (sx, sy) before the
+// overlay was drawn, the figure's size) over an opaque pixel of `figure`, the
+// overlay covers the figure there: its edge pixels become `outline` and its
+// inner ones a half mix of the overlay and what was under it. A pure pass
+// over pictures of one colour depth.
+void revealCovered(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx, int sy, int outline);
 
 // How many cells are held (for the tests and the benchmark).
 int overlayCellCount();

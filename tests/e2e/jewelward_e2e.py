@@ -382,14 +382,14 @@ EFFECT_HEAD = 0.25    # seconds of an effect enough to recognise it
 MIXER_STEP_32K = 185 / 256
 
 
-def as_mixed(samples, position, count):
+def as_mixed(samples, position, count, step=MIXER_STEP_32K):
     """count captured frames of a 32 kHz sound as the mixer plays it from
     `position` (in the sound's own samples): linearly interpolated at the
     mixer's step, wrapping round as a looping track does."""
     n = len(samples)
     out = []
     for i in range(count):
-        p = position + i * MIXER_STEP_32K
+        p = position + i * step
         k = math.floor(p)
         a, b = samples[k % n], samples[(k + 1) % n]
         out.append(a + (b - a) * (p - k))
@@ -401,27 +401,43 @@ def inverse_fft(values):
     return [v.conjugate() / n for v in fft([v.conjugate() for v in values])]
 
 
+# The whoosh of a swing is voiced at one of seven frequencies (per thousand of
+# its recording's; whooshVoice in src/core/sound_effects.cpp), a little
+# different from one swing to the next.
+WHOOSH_FREQUENCIES = (1000, 1031, 973, 1052, 954, 1014, 988)
+
+
 class Effects:
     """The sound effects of the data folder at the capture's rate, found in a
     capture by normalised cross-correlation with their own samples."""
 
     def __init__(self, data_dir):
-        self.heads, self.played = {}, {}
+        self.heads, self.played, self.voices = {}, {}, {}
         for name in ("swing", "hit", "boss", "hurt", "jewel", "levelup", "heal", "gameover", "victory", "page",
                      "saved"):
             samples, rate, _ = read_wav(os.path.join(data_dir, "sfx_%s.wav" % name))
             check(rate == 32000, "sfx_%s.wav is not at 32 kHz" % name)
-            self.played[name] = as_mixed(samples, 0, int((len(samples) - 1) / MIXER_STEP_32K))
-            self.heads[name] = self.played[name][:int(EFFECT_HEAD * SOUND_RATE)]
+            # Each voice as the mixer plays it: its step through the sound is
+            # the played rate over the capture's, with 8 bits of fraction.
+            self.voices[name] = []
+            for frequency in WHOOSH_FREQUENCIES if name == "swing" else (1000,):
+                step = (32000 * frequency // 1000 * 256 // SOUND_RATE) / 256
+                played = as_mixed(samples, 0, int((len(samples) - 1) / step), step)
+                self.voices[name].append((played, played[:int(EFFECT_HEAD * SOUND_RATE)]))
+            self.played[name], self.heads[name] = self.voices[name][0]
 
     def find(self, name, capture):
         """(best normalised correlation, offset in seconds) of the effect's head
-        in the capture."""
-        head = self.heads[name]
-        check(len(capture) > len(head), "a capture shorter than the effect")
-        found = correlations(head, capture)
-        lag = max(range(len(found)), key=found.__getitem__)
-        return max(0.0, found[lag]), lag / SOUND_RATE
+        in the capture, at whichever of its voices fits best; that voice is
+        then the one `played` holds."""
+        best = (-1.0, 0, 0)
+        for k, (played, head) in enumerate(self.voices[name]):
+            check(len(capture) > len(head), "a capture shorter than the effect")
+            found = correlations(head, capture)
+            lag = max(range(len(found)), key=found.__getitem__)
+            best = max(best, (found[lag], lag, k))
+        self.played[name], self.heads[name] = self.voices[name][best[2]]
+        return max(0.0, best[0]), best[1] / SOUND_RATE
 
 
 def expect_effect(effects, name, capture, label, within=None, sent=0.0):
@@ -2257,6 +2273,263 @@ def scenario_victory_theme(s):
 SCENARIOS["saved_notice"] = scenario_saved_notice
 SCENARIOS["hud_level"] = scenario_hud_level
 SCENARIOS["victory_theme"] = scenario_victory_theme
+
+
+# ---------------------------------------------------------------- the ends stay ended
+
+FIGHT_SOUNDS = ("swing", "hit", "boss", "hurt")
+LIT = 190  # every channel at least this: a pixel lit toward white (a strike flash)
+
+
+def lit_pixels(shot, box):
+    x0, y0, w, h = box
+    return sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if min(pixel(shot, x, y)) >= LIT)
+
+
+def expect_no_fight_sound(effects, capture, label):
+    for name in FIGHT_SOUNDS:
+        found, at = effects.find(name, capture)
+        print("%s: %s correlates at %.2f at %.3f s" % (label, name, found, at))
+        check(found < EFFECT_ABSENT, "%s: the %s effect seems heard (correlation %.2f at %.3f s)"
+              % (label, name, found, at))
+
+
+def scenario_end_screens(s):
+    """Resumed lost, the dark lord in view over the game-over picture: three
+    swings (each still hurting him) light nothing and sound nothing; the
+    picture and the hero's swing are the design's own and stay."""
+    effects = Effects(s.data_dir)
+    run_dir = s.data_copy()
+    camera = (2300, 2300)  # the dark lord starts at (2580, 2496): on screen near (280, 196)
+    write_save(run_dir, camera=camera, hero=(camera[0] + 40, camera[1] + 192), life=0)
+    boss_box = (250, 166, 156, 156)
+    s.start_x()
+    s.start_game()
+    over_picture = s.picture("gameover.bmp")
+    resume(s)
+    over = s.wait_screen("game-over", lambda shot: diff_fraction(
+        shot, over_picture, excludes=(boss_box, (40, 192, 96, 96), HUD_BOX), ref_at=camera) < 0.15, APPEAR)
+    baseline = lit_pixels(over, boss_box)
+    # The game-over sound (2.6 s) has ended before the swings are listened to.
+    s.sound(s.sound_mark(), 2.8, timeout=20)
+    swing_from = s.sound_mark()
+    s.xdo("keydown", "Return")
+    shots, most = 0, baseline
+    try:
+        deadline = time.time() + 3 * 0.92
+        while time.time() < deadline:
+            shot = s.shot("swinging")
+            shots += 1
+            most = max(most, lit_pixels(shot, boss_box))
+    finally:
+        s.xdo("keyup", "Return")
+    print("lit pixels over the dark lord: %d at rest, at most %d in %d shots through three swings"
+          % (baseline, most, shots))
+    check(shots >= 10, "only %d screenshots through three swings" % shots)
+    check(most <= baseline + 100, "the dark lord flashed over the game-over picture (%d lit pixels, %d at rest)"
+          % (most, baseline))
+    expect_no_fight_sound(effects, s.sound(swing_from, 3 * 0.92), "three swings after the game over")
+    check(s.quit_with("Escape", 10) == 0, "ESC after the game over did not end with 0")
+
+
+DIGITAL_SILENCE = 2  # |sample| at most this counts as silence
+FANFARE_WITHIN = 0.05  # seconds from the music's cut to the fanfare
+
+
+def scenario_victory_fanfare(s):
+    """Resumed with the three jewels and a level that beats the dark lord in
+    one swing: the fanfare takes the home track's place in the same moment
+    (no stretch of silence longer than 50 ms between them), and swings after
+    the victory, with enemies still about, sound nothing of the fight."""
+    effects = Effects(s.data_dir)
+    run_dir = s.data_copy()
+    write_save(run_dir, camera=(0, 0), hero=(272, 192), level=1000, jewels=(1, 1, 1))
+    s.start_x()
+    s.start_game()
+    resume(s)
+    s.sound(s.music_seen, 0.5)  # the home track plays
+    mark = s.sound_mark()
+    s.press("Return")
+    s.wait_screen("victory", lambda shot: diff_fraction(
+        shot, s.picture("Victory.bmp"), excludes=(HERO_BOX, HUD_BOX)) < 0.15, 10)
+    capture = s.sound(mark, 2.0)
+    at = expect_effect(effects, "victory", capture, "the fanfare")
+    start = int(round(at * SOUND_RATE))
+    # The silence just before the fanfare's first sound: the music's cut.
+    first = next((i for i in range(max(0, start - 200), len(capture)) if abs(capture[i]) > DIGITAL_SILENCE), start)
+    quiet = 0
+    while first - quiet - 1 >= 0 and abs(capture[first - quiet - 1]) <= DIGITAL_SILENCE:
+        quiet += 1
+    heard_before = any(abs(v) > 100 for v in capture[:max(0, first - quiet)])
+    print("silence before the fanfare: %.1f ms (music heard before it: %s)" % (1000 * quiet / SOUND_RATE,
+                                                                                heard_before))
+    check(heard_before, "no music before the fanfare in the capture")
+    check(quiet <= FANFARE_WITHIN * SOUND_RATE, "the fanfare starts %.0f ms after the music's cut, later than %.0f"
+          % (1000 * quiet / SOUND_RATE, 1000 * FANFARE_WITHIN))
+    # Two swings during the fanfare: nothing of the fight is heard over it.
+    time.sleep(0.3)
+    swing_from = s.sound_mark()
+    s.hold("Return", 0.92 + 0.1)
+    expect_no_fight_sound(effects, s.sound(swing_from, 1.2), "swings after the victory")
+    check(s.quit_with("Escape", 10) == 0, "ESC after the victory did not end with 0")
+
+
+def scenario_hero_through_overlay(s):
+    """For each place where something stands in front of the hero: every
+    pixel of him that the overlay covers shows something other than the
+    overlay (his outline or the overlay thinned over him), so the player sees
+    where he is; the world around him is the world picture."""
+    sheet = s.picture("Avatar.bmp")
+    world = s.picture("worldMap.bmp")
+    overlay = s.world_overlay()
+    cells = [(r, c) for r in range(8) for c in range(8)]
+    s.start_x()
+    for label, hero, camera, in_front in OVERLAY_CASES:
+        if in_front:
+            continue
+        run_dir = s.data_copy()
+        write_save(run_dir, camera=camera, hero=hero)
+        s.start_game()
+        resume(s)
+        at = (hero[0] - camera[0], hero[1] - camera[1])
+        hidden = lambda x, y: overlay.covers(camera[0] + x, camera[1] + y)  # noqa: E731
+        # Awaited: an enemy wandering over him for a moment must not decide it.
+        shot = s.wait_screen(label, lambda shot: diff_fraction(
+            shot, world, excludes=((at[0], at[1], 96, 96), HUD_BOX), ref_at=camera) < 0.05 and
+            best_cell(shot, at[0], at[1], sheet, 96, 96, cells, hidden)[0] >= 0.97, 8)
+        match, where = best_cell(shot, at[0], at[1], sheet, 96, 96, cells, hidden)
+        frame = sheet.crop(where[1] * 96, where[0] * 96, 96, 96)
+        covered = shown = 0
+        for y in range(96):
+            for x in range(96):
+                if tuple(pixel(frame, x, y)) == MASK or not hidden(at[0] + x, at[1] + y):
+                    continue
+                covered += 1
+                seen = pixel(shot, at[0] + x, at[1] + y)
+                plain = pixel(world, camera[0] + at[0] + x, camera[1] + at[1] + y)
+                shown += max(abs(a - b) for a, b in zip(seen, plain)) > FUZZ
+        print("%s: %d of the hero's pixels under the overlay, %d of them shown" % (label, covered, shown))
+        check(covered > 50, "%s: the overlay covers only %d of his pixels: no case" % (label, covered))
+        check(shown >= 0.9 * covered, "%s: only %d of the %d pixels the overlay covers show him"
+              % (label, shown, covered))
+        check(s.quit_with("Escape", 10) == 0, "%s: ESC in play did not end with 0" % label)
+
+
+LEVEL_BLOCK = 0.005  # seconds over which a track's level in the capture is fitted
+LEVEL_STEP = 0.15    # the most a track's level may change from one block to the next, of its full level
+
+
+def laid(music, name, started, start, capture, fit_from, fit_to):
+    """The track that started at byte `started` (its beginning; silence
+    before it) laid sample on sample on the capture that begins at byte
+    start: its place is found within MUSIC_SEARCH by correlation over the
+    capture's samples fit_from..fit_to, where it is heard."""
+    slack = int(MUSIC_SEARCH * SOUND_RATE)
+    offset = (start - started) // 4  # captured frames of the track before the capture's first
+    played = [0.0] * (len(capture) + 2 * slack)
+    begin = max(0, -offset + slack)  # its first frame in `played`
+    if begin < len(played):
+        played[begin:] = music.played(name, max(0, offset - slack) * MIXER_STEP_32K, len(played) - begin)
+    found = correlations(capture[fit_from:fit_to], played[fit_from:fit_to + 2 * slack])
+    lag = max(range(len(found)), key=found.__getitem__)
+    return played[lag:lag + len(capture)]
+
+
+def level_steps(capture, parts, full_from, full_to, label):
+    """Each part's level in the capture, fitted block by block (least squares,
+    all parts heard in the block together), as a share of its level over the
+    blocks full_from..full_to (a list per part); returns the largest change of
+    any part's level from one block to the next."""
+    n = int(LEVEL_BLOCK * SOUND_RATE)
+    blocks = len(capture) // n
+    levels = [[0.0] * blocks for _ in parts]
+    for k in range(blocks):
+        heard = [i for i, p in enumerate(parts) if dot(p[k * n:(k + 1) * n], p[k * n:(k + 1) * n]) > 1e3 * n]
+        gains = least_squares([parts[i][k * n:(k + 1) * n] for i in heard], capture[k * n:(k + 1) * n])
+        for i, g in zip(heard, gains):
+            levels[i][k] = g
+    worst = 0.0
+    for i, level in enumerate(levels):
+        span = full_to[i] // n - full_from[i] // n
+        full = sum(level[full_from[i] // n:full_to[i] // n]) / max(1, span)
+        share = [v / full for v in level]
+        print("%s: part %d's level, blocks of %d ms: %s" % (label, i, 1000 * LEVEL_BLOCK,
+                                                          " ".join("%.2f" % v for v in share)))
+        worst = max([worst] + [abs(b - a) for a, b in zip(share, share[1:])])
+    return worst
+
+
+def switch_steps(s, music, old, old_started, new, new_started, label):
+    """The largest step of either track's level where `new` takes the place of `old`."""
+    second = int(SOUND_RATE) * 4
+    start = new_started - second * 3 // 20
+    capture = s.sound(start, 0.65)
+    before, after = int(0.12 * SOUND_RATE), int(0.45 * SOUND_RATE)
+    parts = [laid(music, old, old_started, start, capture, 0, before),
+             laid(music, new, new_started, start, capture, after, len(capture))]
+    return level_steps(capture, parts, [0, after], [before, len(capture)], label)
+
+
+def scenario_music_steps(s):
+    """Where one track gives way to another (F2 on the title: the title track
+    stops and the saved zone's starts; walking from the home zone into the
+    east zone), each track's level in the capture, fitted every 5 ms against
+    its own samples, never changes by more than 15 % of its full level from
+    one 5 ms to the next: the old fades out and the new fades in, no cut, no
+    click. The same for the music ducked under an effect (four saves' chimes,
+    each taken away). An enemy's touch during the walk makes the walk run
+    again, at most twice, with other places."""
+    music, effects = Music(s.data_dir), Effects(s.data_dir)
+    run_dir = s.data_copy()
+    camera = (1984 - 272, 1152 - 192)  # row 37 of the hero's grid is free from x 1984 to x 3136
+    write_save(run_dir, camera=camera, hero=(1984, 1152))
+    s.start_x()
+    for attempt in range(3):
+        s.start_game()
+        title_from = s.first_sound(0)
+        s.sound(title_from, 1.0)  # a second of the title
+        resume(s)
+        started = expect_track_start(s, music, "home", s.music_mark, s.music_seen, "resumed")
+        checks = [("F2 on the title", switch_steps(s, music, "title", title_from, "home", started, "title to home"))]
+        duck = 0.0
+        for press in range(4):
+            time.sleep(0.6)  # the last chime has ended and the music risen again
+            pressed = s.sound_mark() - int(0.2 * SOUND_RATE) * 4  # the music alone before the press
+            s.press("F1")
+            capture = s.sound(pressed, 1.0)
+            left, sought = without_music(music, "home", started, pressed, capture, effects, "saved",
+                                         with_sought=True)
+            at = int(expect_effect(effects, "saved", left, "save %d's chime" % (press + 1)) * SOUND_RATE)
+            music_only = [c - w for c, w in zip(capture, sought)]
+            home = laid(music, "home", started, pressed, music_only, 0, len(music_only))
+            first = max(int(0.05 * SOUND_RATE), at - int(0.1 * SOUND_RATE))
+            duck = max(duck, level_steps(music_only, [home], [0], [first], "duck %d" % (press + 1)))
+        checks.append(("the duck under an effect", duck))
+        time.sleep(0.6)  # the chime has ended
+        east_from = s.sound_mark()
+        s.hold("Right", 0.6)  # the zone changes at the 5th step, from x = 2000
+        crossing_seen = s.sound_mark()
+        heard = s.sound(east_from, (crossing_seen - east_from) / SOUND_BYTES_PER_SECOND + START_SLACK + TRACK_SPAN)
+        hurt, where = effects.find("hurt", heard)
+        if hurt < EFFECT_ABSENT or attempt == 2:
+            break
+        print("an enemy may have hurt the hero %.2f s into the walk (correlation %.2f): again" % (where, hurt))
+        check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
+    check(hurt < EFFECT_ABSENT, "an enemy hurt the hero in each of three walks")
+    east = expect_track_start(s, music, "east", east_from, crossing_seen, "after the crossing")
+    checks.append(("the zone change", switch_steps(s, music, "home", started, "east", east, "home to east")))
+    for label, step in checks:
+        print("%s: the largest step of a track's level %.0f %%" % (label, 100 * step))
+    for label, step in checks:
+        check(step <= LEVEL_STEP, "%s: a track's level steps by %.0f %% of its full level, more than %.0f %%"
+              % (label, 100 * step, 100 * LEVEL_STEP))
+    check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
+
+
+SCENARIOS["end_screens"] = scenario_end_screens
+SCENARIOS["victory_fanfare"] = scenario_victory_fanfare
+SCENARIOS["hero_through_overlay"] = scenario_hero_through_overlay
+SCENARIOS["music_steps"] = scenario_music_steps
 
 
 if __name__ == "__main__":

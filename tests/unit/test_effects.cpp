@@ -16,6 +16,7 @@
 #include "combat/hurt_flash.h"
 #include "core/music.h"
 #include "core/sound_effects.h"
+#include "sprites/overlay.h"
 #include "unit_fixtures.h"
 
 namespace
@@ -131,11 +132,42 @@ TEST_F(EffectsTest, EachEventStartsItsEffect)
              }
          },
          {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        // Once an end picture stands, the fight is heard no more; the end's own sound is.
+        {"a swing once the game is lost, the dark lord in view",
+         [](ShellState &s) {
+             place(boss, 400, 300);
+             gameOverReaction(s);
+             resolveAttack(faceLeft, 100, 100, 96, 96);
+         },
+         {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"a swing striking a lizard once the game is won",
+         [](ShellState &s) {
+             heroStats.jewelCount = 3, bossLife = 0;
+             victoryReaction(s);
+             place(lizards[0], 150, 100);
+             resolveAttack(faceRight, 100, 100, 96, 96);
+         },
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+        {"a lizard's touch once the game is won",
+         [](ShellState &s) {
+             heroStats.jewelCount = 3, bossLife = 0;
+             victoryReaction(s);
+             place(lizards[0], 100, 100);
+             applyContact(148, 148);
+         },
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+        {"a level gained by a death ending after the game is lost",
+         [](ShellState &s) {
+             gameOverReaction(s);
+             heroStats.experience = 10, levelUp();
+         },
+         {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
     };
     for (const EventCase &c : cases) {
         resetWorld();
         parkEnemies();
         settle();
+        state.backdropName = "worldMap.bmp"; // no end picture stands yet
         c.act(state);
         for (int e = 0; e < soundEffectCount; ++e)
             EXPECT_EQ(effectStarts[e], c.starts[e]) << c.what << ": " << soundEffects[e].name;
@@ -414,4 +446,266 @@ TEST_F(EffectsTest, TheVictoryThemeLoopsOnceTheFanfareHasEnded)
             ASSERT_FALSE(musicLog[i].play && musicLog[i].track == state.victoryTrack)
                 << "restarted at " << tick;
     }
+}
+
+namespace
+{
+
+// A cell of the real overlay with most of its pixels drawn, its world place
+// in (x, y); the overlay loaded from the data. Found by drawing each cell
+// alone on black.
+bool denseOverlayCell(BitmapPool &pool, int32_t &x, int32_t &y)
+{
+    loadOverlay();
+    for (int32_t row = 0; row < overlayCellsPerSide; ++row)
+        for (int32_t column = 0; column < overlayCellsPerSide; ++column) {
+            BITMAP *f = pool.solid(overlayCellSize, overlayCellSize, 0);
+            markOverlayUnder(column * overlayCellSize, row * overlayCellSize, overlayCellSize, overlayCellSize);
+            drawOverlay(f, column * overlayCellSize, row * overlayCellSize);
+            int drawn = 0;
+            for (int v = 0; v < overlayCellSize; ++v)
+                for (int u = 0; u < overlayCellSize; ++u)
+                    drawn += getpixel(f, u, v) != 0;
+            if (drawn > overlayCellSize * overlayCellSize * 9 / 10 && row > 2 && column > 2) {
+                x = column * overlayCellSize, y = row * overlayCellSize;
+                return true;
+            }
+        }
+    return false;
+}
+
+// The overlay's own pixels at a world rectangle, as it draws them alone.
+BITMAP *overlayAlone(BitmapPool &pool, int32_t x, int32_t y, int w, int h)
+{
+    BITMAP *f = pool.solid(w, h, maskColour);
+    markOverlayUnder(x, y, w, h);
+    drawOverlay(f, x, y);
+    return f;
+}
+
+} // namespace
+
+// What hides an enemy hides what is drawn for it: a struck enemy standing
+// under a roof or a crown flashes, and a kill bursts, only where the overlay
+// leaves it seen; the overlay's pixels stay as they are over both.
+TEST_F(EffectsTest, FlashesAndBurstsHideBehindTheOverlay)
+{
+    TempFolder folder;
+    int32_t cx = 0, cy = 0;
+    ASSERT_TRUE(denseOverlayCell(pool, cx, cy));
+    BITMAP *alone = overlayAlone(pool, cx - 16, cy - 16, 96, 96);
+    state.cameraX = cx - 200, state.cameraY = cy - 200;
+    state.hero.x = state.cameraX + 500, state.hero.y = state.cameraY + 20; // far from it
+    Character &lizard = lizards[0];
+    giveDistinctFrames(lizard, pool, 96, 96);
+    place(lizard, cx - 16, cy - 16);
+    const struct {
+        const char *what;
+        std::function<void()> start;
+    } cases[] = {
+        {"a strike flash", [&] { startStrikeFlash(lizard); }},
+        {"a kill's burst",
+         [&] {
+             lizard.alive = false;
+             startKillBurst(lizard);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearFeedback();
+        c.start();
+        runTick();
+        // Within the dense cell: around it the world picture itself would hold
+        // the overlay where nothing is drawn (here a plain backdrop).
+        int covered = 0;
+        for (int v = 16; v < 16 + overlayCellSize; ++v)
+            for (int u = 16; u < 16 + overlayCellSize; ++u) {
+                const int over = getpixel(alone, u, v);
+                if (over == maskColour)
+                    continue;
+                ++covered;
+                ASSERT_EQ(getpixel(dest, 200 - 16 + u, 200 - 16 + v), over) << u << ", " << v;
+            }
+        EXPECT_GT(covered, overlayCellSize * overlayCellSize * 9 / 10);
+    }
+}
+
+// Where the overlay hides the hero, the player still sees him: his edge in
+// the outline colour and his inside mixed into the overlay; where nothing
+// covers him, or where it covers only his transparent pixels, nothing changes.
+TEST(RevealCovered, ShowsTheFigureOnlyWhereTheOverlayCoversIt)
+{
+    startHeadless();
+    BitmapPool pool;
+    const int outline = colour(255, 238, 150), body = colour(200, 40, 40), ground = colour(20, 60, 20);
+    const int roof = colour(100, 100, 220);
+    BITMAP *figure = pool.solid(8, 8, maskColour);
+    rectfill(figure, 2, 1, 5, 6, body); // a 4 x 6 body inside a transparent border
+    BITMAP *frame = pool.solid(20, 20, ground);
+    draw_sprite(frame, figure, 6, 6);
+    BITMAP *before = pool.solid(8, 8, 0);
+    blit(frame, before, 6, 6, 0, 0, 8, 8);
+    rectfill(frame, 0, 0, 19, 9, roof); // the overlay covers his top four rows and the ground around
+    revealCovered(frame, before, figure, 6, 6, outline);
+    const int mixed = makecol32((100 + 200) / 2, (100 + 40) / 2, (220 + 40) / 2);
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) {
+            const bool in = u >= 2 && u <= 5 && v >= 1 && v <= 6;
+            const bool edge = in && (u == 2 || u == 5 || v == 1 || v == 6);
+            const int expected = !in ? (v + 6 <= 9 ? roof : ground)
+                                 : v + 6 > 9 ? body
+                                 : edge      ? outline
+                                             : mixed;
+            EXPECT_EQ(getpixel(frame, 6 + u, 6 + v), expected) << u << ", " << v;
+        }
+    EXPECT_EQ(getpixel(frame, 0, 0), roof);
+    // Half off the frame: only what lies on it is looked at.
+    BITMAP *small = pool.solid(4, 4, roof);
+    revealCovered(small, before, figure, -3, -3, outline);
+    EXPECT_EQ(getpixel(small, 0, 0), mixed);   // his (3, 3), inside
+    EXPECT_EQ(getpixel(small, 2, 0), outline); // his (5, 3), his edge
+    EXPECT_EQ(getpixel(small, 3, 0), roof);    // his (6, 3), transparent
+}
+
+// After either end nothing of ours is drawn for the fight: a flash or burst
+// under way goes, and no swing, kill or wound starts one; the hero is drawn
+// as he is.
+TEST_F(EffectsTest, AfterEitherEndTheFightShowsNothingOfOurs)
+{
+    const struct {
+        const char *what;
+        std::function<void(ShellState &)> end;
+    } ends[] = {
+        {"lost", [](ShellState &s) { gameOverReaction(s); }},
+        {"won",
+         [](ShellState &s) {
+             heroStats.jewelCount = 3, bossLife = 0;
+             victoryReaction(s);
+         }},
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.what);
+        resetWorld();
+        parkEnemies();
+        settle();
+        giveDistinctFrames(boss, pool, 96, 96);
+        place(boss, 400, 300), bossLife = e.what[0] == 'w' ? 0 : 200;
+        place(lizards[0], 150, 100), place(lizards[1], 150, 300);
+        resolveAttack(faceRight, 100, 100, 96, 96); // under way when the end comes
+        startKillBurst(lizards[1]);
+        e.end(state);
+        for (const StrikeFlash &f : strikeFlashes)
+            EXPECT_EQ(f.left, 0);
+        for (const KillBurst &b : killBursts)
+            EXPECT_EQ(b.left, 0);
+        place(lizards[2], 150, 100), lizards[2].alive = e.what[0] == 'w'; // after a loss all are frozen
+        place(boss, 400, 300), boss.alive = true;
+        resolveAttack(faceRight, 100, 100, 96, 96);
+        EXPECT_EQ(strikeFlashLeft(boss), 0);
+        EXPECT_EQ(strikeFlashLeft(lizards[2]), 0);
+        place(lizards[3], 100, 100);
+        applyContact(148, 148);
+        EXPECT_EQ(hurtFlashLeft, 0);
+        lizards[2].alive = false, lizards[2].dying = true, lizards[2].stepCounter = 24;
+        BITMAP *frame = pool.solid(640, 480, 0);
+        updateDying(0, 0, frame);
+        ASSERT_FALSE(lizards[2].dying);
+        BITMAP *before = pool.solid(640, 480, 0);
+        blit(frame, before, 0, 0, 0, 0, 640, 480);
+        drawFeedback(0, 0, frame);
+        for (int y = 0; y < 480; y += 2)
+            for (int x = 0; x < 640; x += 2)
+                ASSERT_EQ(getpixel(frame, x, y), getpixel(before, x, y)) << x << ", " << y;
+    }
+}
+
+// What a player must notice is shown on the hero: a level gained tints him
+// gold with "LEVEL n" over his head, a heal tints him green, each for a
+// while; a jewel taken sparkles where it lay. Nothing else changes his picture.
+TEST_F(EffectsTest, LevelsHealsAndJewelsAreShownWhereTheyHappen)
+{
+    Character hero;
+    giveDistinctFrames(hero, pool, 32, 32);
+    hero.x = 100, hero.y = 100, hero.width = 32, hero.height = 32;
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        bool tinted, notice, sparkle;
+    } cases[] = {
+        {"nothing", [] {}, false, false, false},
+        {"a level gained", [] { heroStats.experience = 10, levelUp(); }, true, true, false},
+        {"a heal", [] { heroStats.life = 10, heal(); }, true, false, false},
+        {"a jewel taken",
+         [] {
+             place(jewels[0], 300, 100);
+             pickUpJewels(348, 148);
+         },
+         false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetWorld();
+        parkEnemies();
+        c.act();
+        for (int tick = 0; tick < 3; ++tick) {
+            BITMAP *frame = pool.solid(640, 480, 0), *plain = pool.solid(640, 480, 0);
+            hero.draw(plain, 0, 0);
+            drawHero(hero, frame, 0, 0);
+            drawFeedback(0, 0, frame);
+            drawHeroFeedback(hero, 0, 0, frame);
+            int onHero = 0, overHead = 0, atJewel = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    if (getpixel(frame, x, y) == getpixel(plain, x, y))
+                        continue;
+                    if (x >= 100 && x < 132 && y >= 100 && y < 132)
+                        ++onHero;
+                    else if (y < 100 && y > 40 && x > 40 && x < 200)
+                        ++overHead;
+                    else if (std::abs(x - 348) < 40 && std::abs(y - 148) < 50)
+                        ++atJewel;
+                    else
+                        ADD_FAILURE() << "drawn at " << x << ", " << y;
+                }
+            EXPECT_EQ(onHero > 32 * 32 / 2, c.tinted) << tick;
+            EXPECT_EQ(overHead > 40, c.notice) << tick;
+            EXPECT_EQ(atJewel > 10, c.sparkle) << tick;
+            advanceFeedback();
+        }
+    }
+    // Each fades away in its own time.
+    heroStats.experience = 20, levelUp();
+    for (int tick = 0; tick < levelNoticeTicks; ++tick)
+        advanceFeedback();
+    BITMAP *frame = pool.solid(640, 480, 0), *plain = pool.solid(640, 480, 0);
+    hero.draw(plain, 0, 0);
+    drawHero(hero, frame, 0, 0);
+    drawHeroFeedback(hero, 0, 0, frame);
+    for (int y = 0; y < 480; y += 3)
+        for (int x = 0; x < 640; x += 3)
+            ASSERT_EQ(getpixel(frame, x, y), getpixel(plain, x, y)) << x << ", " << y;
+}
+
+// Each whoosh is voiced a little differently, from a counter of our own: no
+// two swings in a row alike, every voice within a few per cent of the
+// recording, and the random sequence play draws from untouched.
+TEST_F(EffectsTest, EachWhooshDiffersAndTheRandomSequenceIsUntouched)
+{
+    for (uint32_t n = 0; n < 100; ++n) {
+        const EffectVoice a = whooshVoice(n), b = whooshVoice(n + 1);
+        EXPECT_TRUE(a.frequency != b.frequency && a.level != b.level) << n;
+        EXPECT_LE(std::abs(a.frequency - 1000), 60) << n;
+        EXPECT_GE(a.level, 200) << n;
+        EXPECT_LE(a.level, 256) << n;
+    }
+    srand(1234);
+    const int first = rand(), second = rand();
+    srand(1234);
+    for (int i = 0; i < 40; ++i) {
+        settle();
+        resolveAttack(faceRight, 100, 100, 96, 96);
+        advanceSoundEffects(0, 0);
+    }
+    EXPECT_EQ(rand(), first);
+    EXPECT_EQ(rand(), second);
 }

@@ -318,15 +318,20 @@ TEST_F(SaveTest, AFolderInTheWayAndPlantedLinksAreNeverWrittenThrough)
 
 TEST_F(SaveTest, F1TellsAFailedSaveOncePerPressAndPlayGoesOn)
 {
+    setSoundEffectsEnabled(true);
+    clearEffectStarts();
     ASSERT_EQ(mkdir(folder.file(saveFileName).c_str(), 0700), 0);
     key[KEY_F1] = 1;
     runTick();
     EXPECT_EQ(state.noticeTicks, saveNoticeTicks - 1); // drawn once already
+    EXPECT_EQ(effectStarts[sfxHurt], 1) << "a failed save is heard (the cry, low)";
+    EXPECT_EQ(effectStarts[sfxSaved], 0);
     ASSERT_NE(state.noticeText, nullptr);
     EXPECT_STREQ(state.noticeText, "Could not save: a folder is in the way of \"heroData.txt\"");
     for (int t = 0; t < 50; ++t)
         runTick(); // held: saves are tried again, the notice is not restarted
     EXPECT_EQ(state.noticeTicks, saveNoticeTicks - 51);
+    EXPECT_EQ(effectStarts[sfxHurt], 1) << "held: heard once";
     key[KEY_F1] = 0;
     for (int t = 0; t < saveNoticeTicks; ++t)
         runTick();
@@ -334,6 +339,7 @@ TEST_F(SaveTest, F1TellsAFailedSaveOncePerPressAndPlayGoesOn)
     key[KEY_F1] = 1; // a new press tells again
     runTick();
     EXPECT_EQ(state.noticeTicks, saveNoticeTicks - 1);
+    EXPECT_EQ(effectStarts[sfxHurt], 2);
     key[KEY_F1] = 0;
     ASSERT_EQ(rmdir(folder.file(saveFileName).c_str()), 0);
 }
