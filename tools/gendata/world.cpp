@@ -1011,10 +1011,7 @@ WorldPictures paintWorld()
                 if (c == magenta)
                     c ^= 0x000100; // never the transparent colour
                 im.px[size_t(y) * im.w + x] = c;
-                // Every other row only: a figure behind a roof, a wall top or
-                // the crowns shows through between the rows, so no place
-                // hides him wholly; whole rows keep the overlay's runs long.
-                if (l.over && y % 2 == 0)
+                if (l.over)
                     out.overlay.px[size_t(y) * im.w + x] = c;
             }
     };
