@@ -23,7 +23,9 @@ import sys
 
 LAYERS = ["game", "persist", "combat", "actors", "state", "sprites", "assets", "world", "core"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
-EXTERN = re.compile(r'^\s*extern\b', re.M)
+# A program-wide variable; a function declared extern "C" (a library call its
+# headers leave out) has parentheses before its semicolon and is no variable.
+EXTERN = re.compile(r'^\s*extern\b(?![^;\n]*\()', re.M)
 
 
 def breaches(src):
