@@ -3,7 +3,7 @@
 # program LIST_DATA_FILES), README.txt and the licence, packed into ZIP.
 # The game runs in its own folder: it finds its data there and writes
 # heroData.txt beside the exe.
-foreach(var EXE DATA_DIR LIST_DATA_FILES README_IN LICENSE VERSION STAGE NAME ZIP)
+foreach(var EXE DATA_DIR LIST_DATA_FILES README_IN LICENSE VERSION RELEASE_DATE STAGE NAME ZIP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "make_zip.cmake needs -D${var}=...")
   endif()
