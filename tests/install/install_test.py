@@ -176,7 +176,7 @@ def check_tree(build_dir, tmp):
     check("://" not in text, "the metainfo names a web address")
     version, date = release()
     check('<project_license>MIT</project_license>' in text, "the metainfo's licence is not MIT")
-    check('<releases>\n    <release version="%s" date="%s"/>' % (version, date) in text,
+    check(re.search(r'<releases>\s*<release version="%s" date="%s"[ />]' % (re.escape(version), re.escape(date)), text),
           "the metainfo's newest release is not %s of %s" % (version, date))
     result = run(["gzip", "-dc", os.path.join(prefix, "share/man/man6/jewelward.6.gz")])
     for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "FILES", "EXIT STATUS", "COPYRIGHT"):
