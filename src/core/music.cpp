@@ -29,9 +29,9 @@ static void record(bool play, SAMPLE *track, int volume, int loop)
 // A stopped track's voice fades over musicStopMs before it is let go: a cut
 // in mid-waveform is a click. Each is freed a few ticks later.
 struct Fading {
-    int voice = -1;              // negative: the slot is free
+    int voice = -1;                // negative: the slot is free
     const SAMPLE *track = nullptr; // what it plays: a voice taken since is not ours to free
-    int ticksLeft = 0;           // advances until it is freed
+    int ticksLeft = 0;             // advances until it is freed
 };
 constexpr int fadingSlots = 4;
 static Fading fading[fadingSlots];
@@ -62,6 +62,14 @@ static bool fadingNow(const SAMPLE *track)
     return false;
 }
 
+static bool anyFading()
+{
+    for (const Fading &f : fading)
+        if (f.voice >= 0)
+            return true;
+    return false;
+}
+
 void advanceMusic()
 {
     for (Fading &f : fading)
@@ -75,17 +83,22 @@ void playMusic(SAMPLE *track, int volume, int pan, int frequency, int loop)
     volumeNow = volume;
     voiceNow = -1;
     if (track) {
-        // As play_sample, on a voice of our own, rising from silence over a
-        // few milliseconds: the track may begin on a loud sample.
+        // As play_sample, on a voice of our own. A start in mid-music (the
+        // track before it still falling) rises from silence beside the fall,
+        // so neither is a jump; a start in silence (the title's, the victory
+        // theme's after its fanfare) plays at once, as its track begins.
+        const bool midMusic = trackNow != nullptr || anyFading();
+        const int target = ducked ? volume >> musicDuckHalvings : volume;
         track->priority = musicPriority;
         voiceNow = allocate_voice(track);
         if (voiceNow >= 0) {
-            voice_set_volume(voiceNow, 0);
+            voice_set_volume(voiceNow, midMusic ? 0 : target);
             voice_set_pan(voiceNow, pan);
             voice_set_frequency(voiceNow, track->freq * frequency / 1000);
             voice_set_playmode(voiceNow, loop ? PLAYMODE_LOOP : PLAYMODE_PLAY);
             voice_start(voiceNow);
-            voice_ramp_volume(voiceNow, musicStartMs, ducked ? volume >> musicDuckHalvings : volume);
+            if (midMusic)
+                voice_ramp_volume(voiceNow, musicStartMs, target);
         }
     }
     trackNow = track;

@@ -22,9 +22,9 @@ constexpr int musicDuckHalvings = 1;
 // rise spans several buffers, to keep every step a small share of the music.
 constexpr int musicDuckFallMs = 100; // ms: the fall as an effect starts
 constexpr int musicDuckRiseMs = 300; // ms: the rise once the last effect has ended
-constexpr int musicStartMs = 200;   // ms: every start rises from silence
-constexpr int musicStopMs = 320;    // ms: every stop falls to silence
-constexpr int musicFreeTicks = 40;  // ticks from a stop until its voice is freed (> musicStopMs)
+constexpr int musicStartMs = 200;    // ms: a start in mid-music rises from silence
+constexpr int musicStopMs = 320;     // ms: every stop falls to silence
+constexpr int musicFreeTicks = 40;   // ticks from a stop until its voice is freed (> musicStopMs)
 constexpr int musicPriority = 255;   // above every sound effect: the music's voice is never taken
 
 // The volume of the track playing now; full volume when none plays.
