@@ -88,20 +88,26 @@ def stop_xvfb(server):
         server.wait()
 
 
+def prepare_run(work, data, display):
+    """A copy of the data in `work`, and a home whose sound goes nowhere in
+    real time; returns the environment of a run on `display`."""
+    shutil.copytree(data, os.path.join(work, "data"))
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    with open(os.path.join(home, ".asoundrc"), "w") as rc:
+        rc.write('pcm.!default { type file slave.pcm "null" file "/dev/null" format "raw" }\n')
+    with open(os.path.join(home, ".allegrorc"), "w") as rc:
+        rc.write("[sound]\nalsa_fragsize = 441\n")
+    return dict(os.environ, DISPLAY=display, HOME=home)
+
+
 def measure_display(game, data, recorder, width, height):
     """The game on a display of this size: into play, then ten seconds of
     walking. Returns (ticks per second held, CPU share of one core, peak MiB)."""
     server, display = start_xvfb(width, height)
     work = tempfile.mkdtemp(prefix="jewelward-measure-")
     try:
-        shutil.copytree(data, os.path.join(work, "data"))
-        home = os.path.join(work, "home")
-        os.makedirs(home)
-        with open(os.path.join(home, ".asoundrc"), "w") as rc:
-            rc.write('pcm.!default { type file slave.pcm "null" file "/dev/null" format "raw" }\n')
-        with open(os.path.join(home, ".allegrorc"), "w") as rc:
-            rc.write("[sound]\nalsa_fragsize = 441\n")
-        env = dict(os.environ, DISPLAY=display, HOME=home)
+        env = prepare_run(work, data, display)
         record = os.path.join(work, "ticks.txt")
         game_process = subprocess.Popen([game], cwd=os.path.join(work, "data"),
                                         env=dict(env, LD_PRELOAD=recorder, JEWELWARD_PACE_RECORD=record),
@@ -136,14 +142,7 @@ def main():
     server, display = start_xvfb()
     work = tempfile.mkdtemp(prefix="jewelward-measure-")
     try:
-        shutil.copytree(data, os.path.join(work, "data"))
-        home = os.path.join(work, "home")
-        os.makedirs(home)
-        with open(os.path.join(home, ".asoundrc"), "w") as rc:
-            rc.write('pcm.!default { type file slave.pcm "null" file "/dev/null" format "raw" }\n')
-        with open(os.path.join(home, ".allegrorc"), "w") as rc:
-            rc.write("[sound]\nalsa_fragsize = 441\n")
-        env = dict(os.environ, DISPLAY=display, HOME=home)
+        env = prepare_run(work, data, display)
         cwd = os.path.join(work, "data")
         record = os.path.join(work, "ticks.txt")
         game_env = dict(env, LD_PRELOAD=recorder, JEWELWARD_PACE_RECORD=record)
