@@ -2471,13 +2471,14 @@ def scenario_music_steps(s):
     one 5 ms to the next: the old fades out and the new fades in, no cut, no
     click. The same for the music ducked under an effect (four saves' chimes,
     each taken away). An enemy's touch during the walk makes the walk run
-    again, at most twice, with other places."""
+    again, up to eight walks in all, with other places."""
     music, effects = Music(s.data_dir), Effects(s.data_dir)
     run_dir = s.data_copy()
     camera = (1984 - 272, 1152 - 192)  # row 37 of the hero's grid is free from x 1984 to x 3136
     write_save(run_dir, camera=camera, hero=(1984, 1152))
     s.start_x()
-    for attempt in range(3):
+    walks = 8  # enemies are placed from the clock: on a slow machine one reaches the hero in more walks
+    for attempt in range(walks):
         s.start_game()
         title_from = s.first_sound(0)
         s.sound(title_from, 1.0)  # a second of the title
@@ -2504,11 +2505,11 @@ def scenario_music_steps(s):
         crossing_seen = s.sound_mark()
         heard = s.sound(east_from, (crossing_seen - east_from) / SOUND_BYTES_PER_SECOND + START_SLACK + TRACK_SPAN)
         hurt, where = effects.find("hurt", heard)
-        if hurt < EFFECT_ABSENT or attempt == 2:
+        if hurt < EFFECT_ABSENT or attempt == walks - 1:
             break
         print("an enemy may have hurt the hero %.2f s into the walk (correlation %.2f): again" % (where, hurt))
         check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
-    check(hurt < EFFECT_ABSENT, "an enemy hurt the hero in each of three walks")
+    check(hurt < EFFECT_ABSENT, "an enemy hurt the hero in each of %d walks" % walks)
     east = expect_track_start(s, music, "east", east_from, crossing_seen, "after the crossing")
     checks.append(("the zone change", switch_steps(s, music, "home", started, "east", east, "home to east")))
     for label, step in checks:
