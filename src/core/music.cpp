@@ -72,8 +72,14 @@ static bool anyFading()
 
 void advanceMusic()
 {
+    // Freed once its fall has reached silence: ticks alone can run ahead of
+    // the mixer's clock on a late machine (the pacer catches up), and a voice
+    // freed mid-fall is the cut the fall is there to avoid. A voice that
+    // another sound has taken since is let go after the ticks as before.
     for (Fading &f : fading)
-        if (f.voice >= 0 && --f.ticksLeft <= 0)
+        if (f.voice >= 0 && --f.ticksLeft <= 0 &&
+            (voice_check(f.voice) != f.track || voice_get_volume(f.voice) == 0 ||
+             f.ticksLeft < -musicFreeTicks * 10))
             release(f);
 }
 
