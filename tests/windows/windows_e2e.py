@@ -329,7 +329,7 @@ def scenario_large(width, height, depth, where):
     play writes. The window keeps getting the focus meanwhile. The picture is
     not looked at: without a window manager Wine leaves a window that was
     minimised and restored at its minimised place, off the screen, although
-    the game runs in it (see the README)."""
+    the game runs in it (see docs/windows.md)."""
     def scenario(s):
         start_windowed_with_focus(s, width, height, depth)
         deadline = time.time() + 60
