@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/platform.h"
@@ -79,10 +80,24 @@ const int64_t bmpHeaderBytes = 14 + 40; // file header and the Windows 3 info he
 // package or the zip it came in, or from a build of its data. A data file is
 // the game's own, so the player is never told to save it again; a format
 // the game cannot read also says how to save a picture or sound of one's own.
+// The texts name the Linux remedy; inPlayersRemedy puts the system's own in
+// its place before a text leaves the gate.
 const char restoreHint[] = "put the game's data files back (reinstall the game, or rebuild its data)";
 #define REINSTALL "reinstall the game, or rebuild its data"
 #define DAMAGED "the file is damaged: " REINSTALL
 #define OTHER_FORMAT REINSTALL "; a file of your own must be "
+
+std::string inPlayersRemedy(std::string text)
+{
+    static const std::string linuxRemedy = REINSTALL;
+    const std::string remedy = dataFilesRemedy();
+    if (remedy == linuxRemedy)
+        return text;
+    for (size_t at = text.find(linuxRemedy); at != std::string::npos;
+         at = text.find(linuxRemedy, at + remedy.size()))
+        text.replace(at, linuxRemedy.size(), remedy);
+    return text;
+}
 
 uint32_t le32(const unsigned char *p)
 {
@@ -165,6 +180,61 @@ const char *compressionName(uint32_t compression)
     }
 }
 
+#define NOT_ATLAS "the overlay atlas is damaged or another picture: " REINSTALL
+
+// The rows of a checked BMP read from its file for the atlas's records: one
+// row at a time, the palette of an 8-bit picture first.
+struct FileRows {
+    int fd = -1;
+    int64_t pixelOffset = 0, rowBytes = 0, height = 0;
+    unsigned bits = 24;
+    unsigned char palette[256 * 4] = {};
+    std::vector<unsigned char> row;
+    int rowY = -1;
+    int error = 0; // the read's errno, or EIO for a row cut short
+};
+
+RecordPixel fileRecordPixel(void *picture, int x, int y)
+{
+    FileRows &f = *static_cast<FileRows *>(picture);
+    if (f.error)
+        return RecordPixel::other;
+    if (y != f.rowY) {
+        f.row.resize(size_t(f.rowBytes));
+        const int64_t at = f.pixelOffset + (f.height - 1 - y) * f.rowBytes; // rows are stored bottom-up
+        const long got = dataFileRead(f.fd, at, f.row.data(), f.row.size());
+        if (got != long(f.rowBytes)) {
+            f.error = got < 0 ? errno : EIO;
+            return RecordPixel::other;
+        }
+        f.rowY = y;
+    }
+    const unsigned char *p =
+        f.bits == 8 ? &f.palette[f.row[size_t(x)] * 4] : &f.row[size_t(x) * (f.bits / 8)];
+    return recordPixelOf(p[2], p[1], p[0]); // stored blue, green, red
+}
+
+std::string checkAtlasRecords(int fd, uint32_t pixelOffset, int64_t width, int64_t height, unsigned bits,
+                              int64_t rowBytes)
+{
+    FileRows rows;
+    rows.fd = fd;
+    rows.pixelOffset = pixelOffset;
+    rows.rowBytes = rowBytes;
+    rows.height = height;
+    rows.bits = bits;
+    if (bits == 8) {
+        const long got = dataFileRead(fd, bmpHeaderBytes, rows.palette, sizeof rows.palette);
+        if (got != long(sizeof rows.palette))
+            return readFailure(got < 0 ? errno : EIO);
+    }
+    static AtlasRecords records; // 5 KB: kept off the stack
+    const std::string problem = readAtlasRecords(int(width), int(height), fileRecordPixel, &rows, records);
+    if (rows.error)
+        return readFailure(rows.error);
+    return problem;
+}
+
 std::string checkPicture(int fd, int64_t fileSize, const DataFileRule &rule, HeaderFacts &facts,
                          CheckedBytes &kept)
 {
@@ -232,6 +302,11 @@ std::string checkPicture(int fd, int64_t fileSize, const DataFileRule &rule, Hea
     if (width < rule.minWidth || height < rule.minHeight)
         return format("is %lld x %lld pixels but must be at least %d x %d: " REINSTALL, (long long)width,
                       (long long)height, rule.minWidth, rule.minHeight);
+    if (std::strcmp(rule.name, overlayAtlasName) == 0) {
+        const std::string problem = checkAtlasRecords(fd, pixelOffset, width, height, bits, rowBytes);
+        if (!problem.empty())
+            return problem;
+    }
     facts.width = width;
     facts.height = height;
     return "";
@@ -429,7 +504,7 @@ Made *loadThroughGate(const std::string &folder, const DataFileRule &rule, LoadP
 {
     problem = LoadProblem{};
     CheckedFile file;
-    problem.text = openChecked(folder, rule, file);
+    problem.text = inPlayersRemedy(openChecked(folder, rule, file));
     if (!problem.text.empty())
         return nullptr;
     GateReader reader(file.fd, file.stamp.size, file.kept, dataFileRead);
@@ -445,6 +520,7 @@ Made *loadThroughGate(const std::string &folder, const DataFileRule &rule, LoadP
     if (!problem.text.empty()) {
         if (made)
             destroy(made);
+        problem.text = inPlayersRemedy(problem.text);
         return nullptr;
     }
     return made;
@@ -459,13 +535,67 @@ Made *loadThroughGate(const std::string &folder, const DataFileRule &rule, LoadP
 
 } // namespace
 
+RecordPixel recordPixelOf(int red, int green, int blue)
+{
+    // Clearly light or clearly dark in each channel, whatever depth the
+    // picture was read at; a grey between is no bit.
+    const auto light = [](int c) { return c >= 192; };
+    const auto dark = [](int c) { return c < 64; };
+    if (light(red) && light(green) && light(blue))
+        return RecordPixel::white;
+    if (dark(red) && dark(green) && dark(blue))
+        return RecordPixel::black;
+    return light(red) && dark(green) && light(blue) ? RecordPixel::end : RecordPixel::other;
+}
+
+static std::string atlasRecordsProblem(int width, int height, RecordPixelAt at, void *picture,
+                                       AtlasRecords &records)
+{
+    records.count = 0;
+    const int slotsPerRow = width / atlasSlotSide, slotRows = height / atlasSlotSide - 1;
+    const int slots = std::max(0, slotsPerRow * slotRows);
+    const int room = std::min({slots, atlasWorldCells, atlasRecordsPerRow * atlasSlotSide});
+    for (int k = 0; k < room; ++k) {
+        const int x = k % atlasRecordsPerRow * atlasRecordBits, y = k / atlasRecordsPerRow;
+        if (x + atlasRecordBits > width || at(picture, x, y) == RecordPixel::end)
+            break;
+        int cell = 0;
+        for (int bit = 0; bit < atlasRecordBits; ++bit) {
+            const RecordPixel pixel = at(picture, x + bit, y);
+            if (pixel != RecordPixel::black && pixel != RecordPixel::white)
+                return format("has an unreadable cell record for slot %d: " NOT_ATLAS, k);
+            cell = cell << 1 | int(pixel == RecordPixel::white);
+        }
+        if (cell >= atlasWorldCells)
+            return format("names cell %d for slot %d, outside the world's %d: " NOT_ATLAS, cell, k,
+                          atlasWorldCells);
+        if (k > 0 && cell <= records.cells[k - 1])
+            return format("names its cells out of order for slot %d (cell %d after %d): " NOT_ATLAS, k, cell,
+                          int(records.cells[k - 1]));
+        records.cells[k] = int16_t(cell);
+        records.count = k + 1;
+    }
+    if (records.count == 0)
+        return "names no cells: " NOT_ATLAS;
+    const int rowsNeeded = (records.count + slotsPerRow - 1) / slotsPerRow;
+    if (slotRows != rowsNeeded)
+        return format("holds %d rows of slots for its %d named cells, which fill %d: " NOT_ATLAS, slotRows,
+                      records.count, rowsNeeded);
+    return "";
+}
+
+std::string readAtlasRecords(int width, int height, RecordPixelAt at, void *picture, AtlasRecords &records)
+{
+    return inPlayersRemedy(atlasRecordsProblem(width, height, at, picture, records));
+}
+
 std::string checkDataFile(const std::string &folder, const DataFileRule &rule)
 {
     CheckedFile file;
     const std::string problem = openChecked(folder, rule, file);
     if (problem.empty())
         closeFile(file.fd);
-    return problem;
+    return inPlayersRemedy(problem);
 }
 
 std::string checkDataFiles(const std::string &folder)

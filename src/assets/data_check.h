@@ -32,6 +32,7 @@
 #include <string>
 
 #include "assets/gate_reader.h"
+#include "world/walk_grids.h"
 
 struct DataFileRule {
     const char *name;
@@ -76,6 +77,29 @@ struct LoadProblem {
     std::string text;         // what is wrong with the file, worded as the check words it
     bool outOfMemory = false; // the file is good but the library could not make it in memory
 };
+
+// The overlay's atlas ("worldOverlay.bmp") is the world's structure, not a
+// picture a player may repaint: the band above its 64 x 64 slots names each
+// slot's world cell (see sprites/overlay.h). A whole atlas names at least one
+// cell, each readable (12 black or white pixels), inside the world, in
+// rising order and so once, and as many as fill its rows of slots. The gate
+// reads those records from the file; the overlay reads them from the loaded
+// picture, by the same rules.
+constexpr char overlayAtlasName[] = "worldOverlay.bmp";
+constexpr int atlasSlotSide = 64; // pixels
+constexpr int atlasWorldCells = (worldPixels / atlasSlotSide) * (worldPixels / atlasSlotSide);
+constexpr int atlasRecordBits = 12;                            // pixels a record, the highest bit first
+constexpr int atlasRecordsPerRow = 256;                        // records on one row of the band
+enum class RecordPixel : uint8_t { black, white, end, other }; // end: magenta, after the last record
+RecordPixel recordPixelOf(int red, int green, int blue);       // 0..255 each; light is 192 up, dark below 64
+using RecordPixelAt = RecordPixel (*)(void *picture, int x, int y);
+struct AtlasRecords {
+    int count = 0;
+    int16_t cells[atlasWorldCells]; // row * 50 + column of slot k's cell
+};
+// Reads the records of an atlas of `width` x `height` pixels; an empty text
+// when they make a whole atlas, else what is wrong, worded as a refusal.
+std::string readAtlasRecords(int width, int height, RecordPixelAt at, void *picture, AtlasRecords &records);
 
 // One checked load from `folder`: the picture or sound, or null with `problem`
 // set. Nothing is left open or allocated on a refusal.

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 
-#include "core/failure.h"
 #include "assets/data_check.h"
+#include "core/failure.h"
+
+static_assert(overlayCellSize == atlasSlotSide &&
+                  overlayCellsPerSide * overlayCellsPerSide == atlasWorldCells,
+              "the atlas's slots are the overlay's cells");
 
 static RLE_SPRITE *cells[overlayCellsPerSide][overlayCellsPerSide] = {};
 static bool loaded = false;
@@ -14,8 +18,16 @@ constexpr int cellTotal = overlayCellsPerSide * overlayCellsPerSide;
 static bool marked[cellTotal] = {};
 static int16_t markList[cellTotal]; // the marked cells, each once
 static int markCount = 0;
-constexpr int keptSide = 128;          // pixels: the largest figure shown through the overlay
-static BITMAP *kept = nullptr;         // the frame under the figure before the overlay
+constexpr int keptSide = 128;  // pixels: the largest figure shown through the overlay
+static BITMAP *kept = nullptr; // the frame under the figure before the overlay
+
+// A record pixel of the loaded atlas, at whatever colour depth it was read.
+static RecordPixel pictureRecordPixel(void *picture, int x, int y)
+{
+    BITMAP *atlas = static_cast<BITMAP *>(picture);
+    const int depth = bitmap_color_depth(atlas), c = getpixel(atlas, x, y);
+    return recordPixelOf(getr_depth(depth, c), getg_depth(depth, c), getb_depth(depth, c));
+}
 
 void loadOverlay()
 {
@@ -25,26 +37,18 @@ void loadOverlay()
     BITMAP *cell = create_bitmap(overlayCellSize, overlayCellSize);
     if (!cell)
         failOutOfMemory("an overlay cell");
+    // The gate has read these records from the very file: a picture that
+    // reads otherwise now is told as the damage it is.
+    static AtlasRecords records;
+    const std::string problem = readAtlasRecords(atlas->w, atlas->h, pictureRecordPixel, atlas, records);
+    if (!problem.empty())
+        failDataFile(overlayAtlasName, problem.c_str());
     const int slotsPerRow = atlas->w / overlayCellSize;
-    const int slotRows = atlas->h / overlayCellSize - 1;
-    const int depth = bitmap_color_depth(atlas);
-    auto bright = [&](int x, int y, int (*channel)(int, int)) {
-        return channel(depth, getpixel(atlas, x, y)) > 127;
-    };
-    for (int k = 0; k < slotsPerRow * slotRows && k / 256 < overlayCellSize; ++k) {
-        const int nameX = k % 256 * 12, nameY = k / 256;
-        if (nameX + 12 > atlas->w || (bright(nameX, nameY, getr_depth) && !bright(nameX, nameY, getg_depth)))
-            break; // the end of the list (magenta)
-        int index = 0;
-        for (int bit = 0; bit < 12; ++bit)
-            index = index << 1 | int(bright(nameX + bit, nameY, getg_depth));
-        if (index >= overlayCellsPerSide * overlayCellsPerSide)
-            break;
-        RLE_SPRITE *&slot = cells[index / overlayCellsPerSide][index % overlayCellsPerSide];
-        if (slot)
-            continue; // a cell named twice keeps its first picture
+    for (int k = 0; k < records.count; ++k) {
+        const int index = records.cells[k];
         blit(atlas, cell, (k % slotsPerRow) * overlayCellSize, (1 + k / slotsPerRow) * overlayCellSize, 0, 0,
              overlayCellSize, overlayCellSize);
+        RLE_SPRITE *&slot = cells[index / overlayCellsPerSide][index % overlayCellsPerSide];
         slot = get_rle_sprite(cell);
         if (!slot)
             failOutOfMemory("an overlay cell");
@@ -103,8 +107,10 @@ static bool markedUnder(int64_t x, int64_t y, int32_t w, int32_t h)
     if (right < 0 || bottom < 0 || x > last * overlayCellSize + overlayCellSize - 1 ||
         y > last * overlayCellSize + overlayCellSize - 1)
         return false;
-    const int64_t column0 = std::max<int64_t>(0, x / overlayCellSize), row0 = std::max<int64_t>(0, y / overlayCellSize);
-    const int64_t column1 = std::min(last, right / overlayCellSize), row1 = std::min(last, bottom / overlayCellSize);
+    const int64_t column0 = std::max<int64_t>(0, x / overlayCellSize),
+                  row0 = std::max<int64_t>(0, y / overlayCellSize);
+    const int64_t column1 = std::min(last, right / overlayCellSize),
+                  row1 = std::min(last, bottom / overlayCellSize);
     for (int64_t row = row0; row <= row1; ++row)
         for (int64_t column = column0; column <= column1; ++column)
             if (marked[row * overlayCellsPerSide + column])
@@ -180,7 +186,9 @@ void revealCovered(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx, int sy,
         revealCovered32(dest, before, figure, sx, sy, outline, u0, u1, v0, v1);
         return;
     }
-    auto opaque = [&](int u, int v) { return u >= 0 && v >= 0 && u < w && v < h && getpixel(figure, u, v) != mask; };
+    auto opaque = [&](int u, int v) {
+        return u >= 0 && v >= 0 && u < w && v < h && getpixel(figure, u, v) != mask;
+    };
     for (int v = v0; v < v1; ++v)
         for (int u = u0; u < u1; ++u) {
             if (!opaque(u, v))
@@ -188,7 +196,8 @@ void revealCovered(BITMAP *dest, BITMAP *before, BITMAP *figure, int sx, int sy,
             const int was = getpixel(before, u, v), now = getpixel(dest, sx + u, sy + v);
             if (now == was)
                 continue; // nothing of the overlay over him here
-            const bool edge = !opaque(u - 1, v) || !opaque(u + 1, v) || !opaque(u, v - 1) || !opaque(u, v + 1);
+            const bool edge =
+                !opaque(u - 1, v) || !opaque(u + 1, v) || !opaque(u, v - 1) || !opaque(u, v + 1);
             putpixel(dest, sx + u, sy + v,
                      edge ? outline
                           : makecol_depth(depth, (getr_depth(depth, now) + getr_depth(depth, was)) / 2,

@@ -6,7 +6,8 @@
 // 64 + (k / 50) * 64); the band above the slots names each slot's world cell
 // (row * 50 + column) in 12 pixels from (k % 256 * 12, k / 256), the highest
 // bit first, white for 1 and black for 0, so any colour depth reads it. A
-// magenta pixel where a slot's name would start ends the list. Each named
+// magenta pixel where a slot's name would start ends the list; the data gate
+// refuses an atlas whose names do not make a whole one. Each named
 // cell becomes an RLE sprite: drawing it skips the transparent runs instead
 // of testing every pixel.
 #pragma once

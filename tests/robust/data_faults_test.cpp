@@ -227,3 +227,89 @@ TEST(DataFaults, TheMeasuredBadFilesAreRefused)
     }
     EXPECT_EQ(checkDataFiles(folder.path()), "");
 }
+
+// The overlay atlas is the world's structure: any valid BMP of its size used
+// to pass and the figures were then drawn over roofs as if nothing stood
+// there. Another of the game's pictures, a plain one, or the real atlas with
+// one record spoiled is refused at the gate, naming what is wrong; the real
+// atlas in every layout the gate admits passes.
+TEST(DataFaults, AForeignOrDamagedOverlayAtlasIsRefused)
+{
+    LinkedDataFolder folder;
+    const auto good = [&](const char *name) {
+        bool ok = false;
+        const std::string bytes = readWholeFile(folder.file(name), &ok);
+        EXPECT_TRUE(ok) << name;
+        return bytes;
+    };
+    Picture atlas;
+    ASSERT_TRUE(decodeBmp(good(overlayAtlasName), atlas));
+    const auto plain = [](int w, int h, uint32_t rgb) {
+        Picture p;
+        p.w = w;
+        p.h = h;
+        p.rgb.assign(size_t(w) * h, rgb);
+        return encodeBmp(p, BmpLayout{});
+    };
+    // The real atlas with the pixels of record k (bits from the highest) set.
+    const auto withRecord = [&](int k, int bit, uint32_t rgb) {
+        Picture p = atlas;
+        p.rgb[size_t(k / atlasRecordsPerRow) * p.w + k % atlasRecordsPerRow * atlasRecordBits + bit] = rgb;
+        return encodeBmp(p, BmpLayout{});
+    };
+    const auto recordNaming = [&](int k, int cell) {
+        Picture p = atlas;
+        for (int bit = 0; bit < atlasRecordBits; ++bit)
+            p.rgb[size_t(k / atlasRecordsPerRow) * p.w + k % atlasRecordsPerRow * atlasRecordBits + bit] =
+                (cell >> (atlasRecordBits - 1 - bit) & 1) ? 0xFFFFFF : 0;
+        return encodeBmp(p, BmpLayout{});
+    };
+    Picture taller = atlas;
+    taller.h += atlasSlotSide;
+    taller.rgb.resize(size_t(taller.w) * taller.h, 0xFF00FF);
+
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *expected;
+    };
+    const std::vector<Case> refused = {
+        {"the world picture", good("worldMap.bmp"), "the overlay atlas is damaged or another picture"},
+        {"the victory picture", good("Victory.bmp"), "the overlay atlas is damaged or another picture"},
+        {"the game-over picture", good("gameover.bmp"), "the overlay atlas is damaged or another picture"},
+        {"black, one band high", plain(worldPixels, atlasSlotSide, 0), "names no cells"},
+        {"black, the atlas's size", plain(atlas.w, atlas.h, 0), "out of order for slot 1 (cell 0 after 0)"},
+        {"white, the atlas's size", plain(atlas.w, atlas.h, 0xFFFFFF), "names cell 4095 for slot 0, outside"},
+        {"magenta, the atlas's size", plain(atlas.w, atlas.h, 0xFF00FF), "names no cells"},
+        {"record 0 ended at once", withRecord(0, 0, 0xFF00FF), "names no cells"},
+        {"a record pixel grey", withRecord(300, 5, 0x808080), "unreadable cell record for slot 300"},
+        {"a record naming a cell twice", recordNaming(7, 0), "out of order for slot 7"},
+        {"a record outside the world", recordNaming(0, atlasWorldCells), "outside the world's 2500"},
+        {"the list cut a row of slots short", withRecord(1100, 0, 0xFF00FF),
+         "rows of slots for its 1100 named cells"},
+        {"a row of empty slots more", encodeBmp(taller, BmpLayout{}), "rows of slots for its"},
+    };
+    const std::string path = folder.file(overlayAtlasName);
+    const std::string original = good(overlayAtlasName);
+    const DataFileRule &rule = *findDataFileRule(overlayAtlasName);
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        writeWholeFile(path, c.bytes);
+        const std::string problem = checkDataFile(folder.path(), rule);
+        EXPECT_NE(problem.find(c.expected), std::string::npos) << problem;
+        EXPECT_NE(problem.find("reinstall the game"), std::string::npos) << problem;
+    }
+    BmpLayout eight, wide, gap;
+    eight.bits = 8;
+    wide.bits = 32;
+    gap.gap = 100;
+    for (const BmpLayout &layout : {BmpLayout{}, eight, wide, gap}) {
+        SCOPED_TRACE(layout.bits);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        writeWholeFile(path, encodeBmp(atlas, layout));
+        EXPECT_EQ(checkDataFile(folder.path(), rule), "");
+    }
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    writeWholeFile(path, original);
+}

@@ -367,6 +367,20 @@ def wav_rate(path, rate):
     return bytes(data)
 
 
+def atlas_record_greyed(path):
+    """The overlay atlas with one pixel of its first cell record made grey: a
+    picture still, but no longer the world's structure."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    offset, = struct.unpack_from("<I", data, 10)
+    w, h = struct.unpack_from("<ii", data, 18)
+    bits, = struct.unpack_from("<H", data, 28)
+    row = (w * bits // 8 + 3) // 4 * 4
+    top_left = offset + (h - 1) * row  # rows are stored bottom-up
+    data[top_left:top_left + 3] = b"\x80\x80\x80"
+    return bytes(data)
+
+
 def make_bad_file(kind, name, data_dir, path):
     source = os.path.join(data_dir, name)
     if kind == "link to /dev/zero":
@@ -380,7 +394,9 @@ def make_bad_file(kind, name, data_dir, path):
         maker = {"124-byte header": bmp_v5_header, "top-down": bmp_top_down,
                  "8-bit RLE, short body": lambda p: bmp_rle_short(p, 8),
                  "4-bit RLE, short body": lambda p: bmp_rle_short(p, 4),
-                 "768 kHz": lambda p: wav_rate(p, 768000)}[kind]
+                 "768 kHz": lambda p: wav_rate(p, 768000),
+                 "a record pixel grey": atlas_record_greyed,
+                 "the world picture": lambda p: open(os.path.join(data_dir, "worldMap.bmp"), "rb").read()}[kind]
         with open(path, "wb") as f:
             f.write(maker(source))
 
@@ -388,7 +404,8 @@ def make_bad_file(kind, name, data_dir, path):
 BAD_FILES = [("gameover.bmp", "124-byte header"), ("Victory.bmp", "top-down"),
              ("slash.bmp", "8-bit RLE, short body"), ("slash.bmp", "4-bit RLE, short body"),
              ("BGM_00009.wav", "768 kHz"), ("Lizard.bmp", "link to /dev/zero"), ("ogre.bmp", "FIFO"),
-             ("worldMap.bmp", "2 GiB sparse tail")]
+             ("worldMap.bmp", "2 GiB sparse tail"),
+             ("worldOverlay.bmp", "the world picture"), ("worldOverlay.bmp", "a record pixel grey")]
 
 
 def scenario_bad_data(game, data_dir, tmp):
