@@ -80,12 +80,12 @@ int flushFile(int fd);
 int replaceFile(const char *from, const char *to);
 int removeFile(const char *path);
 
-// Removes every regular file (never a folder or a link) in the working
-// folder whose name `ours` accepts and whose last change lies more than
+// Removes every regular file (never a folder or a link) in `folder` (".":
+// the working folder) whose name `ours` accepts and whose last change lies more than
 // `olderThan` seconds before `now` (seconds since the epoch); on POSIX only
 // files the player owns (the process's effective user). Returns how many
 // were removed.
-int removeOldFiles(bool (*ours)(const char *name), long long now, int olderThan);
+int removeOldFiles(const char *folder, bool (*ours)(const char *name), long long now, int olderThan);
 
 // Whether `path` is a regular file its owner may not write (a player made it
 // read-only); links are followed (on POSIX), as a save writes through them.
@@ -97,6 +97,11 @@ FileProblem fileProblemOf(int error);
 
 // The system's text for an error, for the ones FileProblem does not word.
 const char *errorText(int error);
+
+// How a player gets the game's own data files back: on Linux the package is
+// reinstalled or the build's data made again; on Windows the zip the game
+// came in is unpacked again.
+const char *dataFilesRemedy();
 
 // Nanoseconds on a clock that never jumps.
 int64_t monotonicNanoseconds();

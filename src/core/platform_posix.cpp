@@ -192,9 +192,9 @@ int removeFile(const char *path)
     return unlink(path);
 }
 
-int removeOldFiles(bool (*ours)(const char *name), long long now, int olderThan)
+int removeOldFiles(const char *folderPath, bool (*ours)(const char *name), long long now, int olderThan)
 {
-    DIR *folder = opendir(".");
+    DIR *folder = opendir(folderPath);
     if (!folder)
         return 0;
     int removed = 0;
@@ -219,6 +219,11 @@ bool isReadOnlyFile(const char *path)
 {
     struct stat info;
     return stat(path, &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR);
+}
+
+const char *dataFilesRemedy()
+{
+    return "reinstall the game, or rebuild its data";
 }
 
 const char *errorText(int error)

@@ -285,10 +285,11 @@ int removeFile(const char *path)
     return -1;
 }
 
-int removeOldFiles(bool (*ours)(const char *name), long long now, int olderThan)
+int removeOldFiles(const char *folder, bool (*ours)(const char *name), long long now, int olderThan)
 {
+    const std::wstring inFolder = wide(folder) + L"\\";
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(L"*", &found);
+    const HANDLE search = FindFirstFileW((inFolder + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     int removed = 0;
@@ -305,7 +306,7 @@ int removeOldFiles(bool (*ours)(const char *name), long long now, int olderThan)
         const uint64_t steps =
             uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime;
         const long long changed = (long long)(steps / 10'000'000) - 11'644'473'600LL;
-        if (now - changed > olderThan && DeleteFileW(found.cFileName))
+        if (now - changed > olderThan && DeleteFileW((inFolder + found.cFileName).c_str()))
             ++removed;
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -317,6 +318,11 @@ bool isReadOnlyFile(const char *path)
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+const char *dataFilesRemedy()
+{
+    return "unpack the game's zip again";
 }
 
 const char *errorText(int error)
@@ -406,9 +412,7 @@ bool fullScreenLeftModeAlone()
     return false; // DirectDraw's full screen always sets the mode it was asked for
 }
 
-void takeAccessOf(const char *, int)
-{
-}
+void takeAccessOf(const char *, int) {}
 
 // The library's window (declared here: its header would bring the library's
 // own BITMAP in beside Windows' one).

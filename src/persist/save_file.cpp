@@ -260,7 +260,16 @@ static bool tempNameOfOurs(const char *name)
 
 int removeStaleSaveTemps(long long now)
 {
-    return removeOldFiles(tempNameOfOurs, now, staleTempSeconds);
+    int removed = removeOldFiles(".", tempNameOfOurs, now, staleTempSeconds);
+    // A save through a link makes its temporary beside the file the link
+    // names: a killed one is left there, and cleaned by the same rules.
+    char target[pathBytes];
+    const char *slash = nullptr;
+    if (writeTargetOf(saveFileName, target, sizeof target) == 0 && (slash = std::strrchr(target, '/'))) {
+        target[slash == target ? 1 : slash - target] = '\0'; // its folder; "/" for a file at the root
+        removed += removeOldFiles(target, tempNameOfOurs, now, staleTempSeconds);
+    }
+    return removed;
 }
 
 int removeStaleSaveTemps()

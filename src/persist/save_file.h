@@ -33,14 +33,14 @@ constexpr const char *saveFileName = "heroData.txt";
 constexpr const char *saveTempPrefix = "heroData.txt.saving-";
 constexpr int staleTempSeconds = 60; // a save takes milliseconds; older is a killed one
 
-// Removes from the working folder the regular files named exactly
+// Removes from the working folder, and from the folder of the file a linked
+// save names, the regular files named exactly
 // "heroData.txt.saving-" and six letters or digits, owned by the player (on
 // POSIX), last changed more than staleTempSeconds before `now` (seconds since
 // the epoch). Nothing else is touched: no other name, folder, link, young
 // file or another user's file. Names of the older form "heroData.txt." and six
 // letters or digits stay: they cannot be told from a player's own copy
-// ("heroData.txt.backup"). Temporary files a killed save left beside a linked
-// save's target, in another folder, stay too. Returns how many were removed.
+// ("heroData.txt.backup"). Returns how many were removed.
 int removeStaleSaveTemps(long long now);
 int removeStaleSaveTemps(); // at the clock's time
 

@@ -682,6 +682,41 @@ TEST_F(SaveTest, OnlyStaleTemporaryFilesOfOurOwnNamingAreRemoved)
     EXPECT_EQ(removeStaleSaveTemps(now), 0);
 }
 
+// A save through a link makes its temporary beside the file the link names;
+// one a killed save left there goes at the next start, by the same rules.
+TEST_F(SaveTest, StaleTemporaryFilesBesideALinkedSavesFileAreRemoved)
+{
+    const long long now = std::time(nullptr);
+    ASSERT_EQ(mkdir(folder.file("elsewhere").c_str(), 0700), 0);
+    folder.write("elsewhere/mine.txt", "1\n");
+    ASSERT_EQ(symlink("elsewhere/mine.txt", folder.file("heroData.txt").c_str()), 0);
+    const struct {
+        const char *name;
+        int age; // seconds
+        bool removed;
+    } cases[] = {
+        {"elsewhere/heroData.txt.saving-k1lLed", 3600, true},
+        {"elsewhere/heroData.txt.saving-y0ung1", 5, false},
+        {"elsewhere/heroData.txt.backup", 3600, false},
+        {"elsewhere/mine.txt.saving-abcdef", 3600, false},
+        {"heroData.txt.saving-h3r3ab", 3600, true},
+    };
+    for (const auto &c : cases) {
+        folder.write(c.name, c.name);
+        const timespec times[2] = {{time_t(now - c.age), 0}, {time_t(now - c.age), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, folder.file(c.name).c_str(), times, 0), 0) << c.name;
+    }
+    EXPECT_EQ(removeStaleSaveTemps(now), 2);
+    for (const auto &c : cases) {
+        struct stat info;
+        EXPECT_EQ(lstat(folder.file(c.name).c_str(), &info) != 0, c.removed) << c.name;
+    }
+    std::string text;
+    ASSERT_TRUE(folder.read("elsewhere/mine.txt", text));
+    EXPECT_EQ(text, "1\n");
+    EXPECT_EQ(removeStaleSaveTemps(now), 0);
+}
+
 TEST_F(SaveTest, F1DuringASwingSavesInTheFirstTickAfterIt)
 {
     struct Case {

@@ -235,6 +235,14 @@ void nonRegularRefused()
     check(problem.rfind("is a folder, not a data file", 0) == 0,
           "the data check said of a folder: " + problem);
 #ifdef _WIN32
+    // A player who unpacked a zip has no package to reinstall and no build.
+    const char *remedy = "unpack the game's zip again", *otherRemedy = "reinstall the game";
+#else
+    const char *remedy = "reinstall the game, or rebuild its data", *otherRemedy = "unpack";
+#endif
+    check(problem.find(remedy) != std::string::npos && problem.find(otherRemedy) == std::string::npos,
+          std::string("the data check's remedy is not \"") + remedy + "\": " + problem);
+#ifdef _WIN32
     CloseHandle(pipe);
     RemoveDirectoryA(saveFileName);
 #else
