@@ -84,7 +84,7 @@ void resolveAttack(int32_t facing, int32_t x, int32_t y, int32_t width, int32_t 
     // heard only when a swing still hurts him and he stands in view. A swing
     // sounds once, the strongest of what it did: the dark lord hurt, else an
     // enemy struck, else the whoosh through the air.
-    // Once an end picture stands, a swing is only the design's picture.
+    // Once an end picture stands, a swing is only the hero's swing sheet.
     if (fightFeedbackOn()) {
         if (bossLife > 0 && inEffectsView(boss.x, boss.y, boss.width, boss.height)) {
             playEffectAt(sfxBoss, int64_t(boss.x) + boss.width / 2);

@@ -1,4 +1,4 @@
-// feedback.h - what a fight shows beyond the design's pictures: an enemy
+// feedback.h - what a fight shows beyond its sprites and the slash: an enemy
 // struck flashes white for a few ticks, and a kill leaves a burst of sparks
 // that spreads and fades where the enemy stood.
 //
@@ -38,7 +38,7 @@ extern int32_t levelNoticeLeft, levelNoticeLevel;
 void clearFeedback();
 // An end picture stands: the fight's feedback (flashes, bursts, the hero's
 // red, the swing's sounds) is over for the run, and what was under way goes.
-// The design's own pictures, the swing and the slash on dying enemies stay.
+// The end picture itself, the hero's swing and the slash on dying enemies stay.
 void endFightFeedback();
 bool fightFeedbackOn();
 // A swing struck this enemy (or hurt the dark lord in view): it flashes,

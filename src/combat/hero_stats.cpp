@@ -173,6 +173,28 @@ void drawJewelIcons(BITMAP *dest)
     }
 }
 
+// A figure in at most six characters: 2147483647 reads "2.1G", 21474 "21.4K",
+// -5300 "-5.3K", 999 "999".
+void shortFigure(int32_t value, char *out, size_t size)
+{
+    const char *sign = value < 0 ? "-" : "";
+    const int64_t v = value < 0 ? -int64_t(value) : int64_t(value);
+    static const struct {
+        int64_t unit;
+        char letter;
+    } units[] = {{1000000000, 'G'}, {1000000, 'M'}, {1000, 'K'}};
+    for (const auto &u : units)
+        if (v >= u.unit) {
+            const int64_t tenths = v * 10 / u.unit;
+            if (tenths < 100)
+                std::snprintf(out, size, "%s%d.%d%c", sign, int(tenths / 10), int(tenths % 10), u.letter);
+            else
+                std::snprintf(out, size, "%s%d%c", sign, int(v / u.unit), u.letter);
+            return;
+        }
+    std::snprintf(out, size, "%s%d", sign, int(v));
+}
+
 void drawLevelAndExperience(BITMAP *dest)
 {
     const HeroStats &s = heroStats;
@@ -181,6 +203,13 @@ void drawLevelAndExperience(BITMAP *dest)
     std::snprintf(text, sizeof text, "LEVEL %d", int(s.level));
     textout_ex(dest, font, text, barX, levelTextY, ink, -1);
     std::snprintf(text, sizeof text, "XP %d/%d", int(s.experience), int(s.nextLevelExp));
+    if (text_length(font, text) > panelRight - barX) {
+        // A saved figure of thousands of millions stays inside the panel.
+        char experience[16], next[16];
+        shortFigure(s.experience, experience, sizeof experience);
+        shortFigure(s.nextLevelExp, next, sizeof next);
+        std::snprintf(text, sizeof text, "XP %s/%s", experience, next);
+    }
     textout_ex(dest, font, text, barX, experienceTextY, ink, -1);
     // The bar fills as the experience nears the next level's threshold.
     int64_t filled = 0;

@@ -224,6 +224,46 @@ TEST_F(HudTest, JewelIconsAreScaledTo20AndSpaced25)
     EXPECT_EQ(getpixel(view, 615, 45), jewelFill);
 }
 
+// The experience line reads in full while it fits the panel, and a saved
+// figure of thousands of millions is shortened instead of running off the
+// screen's edge.
+TEST_F(HudTest, TheExperienceLineStaysInsideThePanel)
+{
+    const int ink = colour(255, 236, 170);
+    BITMAP *expected = pool.solid(640, 480, background);
+    const struct {
+        int32_t experience, next;
+        const char *text;
+    } cases[] = {
+        {77, 160, "XP 77/160"},
+        {21474, 21474836, "XP 21474/21474836"},
+        {INT32_MAX, INT32_MAX, "XP 2.1G/2.1G"},
+        {INT32_MIN, 1500000, "XP -2.1G/1.5M"},
+        {-7, 123456789, "XP -7/123456789"},
+        {-1000000000, 123456789, "XP -1.0G/123M"},
+        {999999, 1000000000, "XP 999K/1.0G"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        heroStats.level = INT32_MIN;
+        heroStats.experience = c.experience;
+        heroStats.nextLevelExp = c.next;
+        clear_to_color(view, background);
+        drawLevelAndExperience(view);
+        clear_to_color(expected, background);
+        textout_ex(expected, font, c.text, 490, 80, ink, -1);
+        int inkOutside = 0, differing = 0;
+        for (int y = 70; y < 90; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int pixel = getpixel(view, x, y);
+                inkOutside += pixel == ink && (x < 484 || x > 631);
+                differing += y >= 80 && pixel != getpixel(expected, x, y);
+            }
+        EXPECT_EQ(inkOutside, 0);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // The HUD kept as a picture between frames shows exactly what drawing its
 // parts shows, through a run of figures where some change and some do not.
 TEST_F(HudTest, TheKeptHudShowsWhatItsPartsDraw)
