@@ -171,6 +171,20 @@ def sprite_match(shot, sx, sy, cell, hidden=None):
     return same / opaque if opaque else 0.0
 
 
+def share_uncovered(cell, overlay, wx, wy):
+    """Share of the cell's opaque pixels that the overlay leaves uncovered with
+    the cell's top-left corner at world (wx, wy)."""
+    opaque = clear = 0
+    for y in range(cell.h):
+        for x in range(cell.w):
+            i = (y * cell.w + x) * 3
+            if tuple(cell.data[i:i + 3]) == MASK:
+                continue
+            opaque += 1
+            clear += not overlay.covers(wx + x, wy + y)
+    return clear / opaque if opaque else 0.0
+
+
 def best_cell(shot, sx, sy, sheet, cell_w, cell_h, cells, hidden=None):
     """(match, (row, column)) of the best-matching sheet cell among cells."""
     best = (-1.0, None)
@@ -1057,6 +1071,22 @@ class Session:
         self.shots.append(("%02d-%s" % (len(self.shots), label), path))
         return image
 
+    def await_screen(self, label, condition, timeout):
+        """(screenshot, met): the first screenshot where condition holds, or
+        the last one taken when none did within timeout, for the caller to
+        judge and word."""
+        deadline = time.time() + timeout
+        while True:
+            image = self.shot(label)
+            if condition(image):
+                return image, True
+            if self.game_proc is not None and self.game_proc.poll() is not None:
+                raise Failure("the game ended (code %s) while waiting for the %s screen"
+                              % (self.game_proc.returncode, label))
+            if time.time() > deadline:
+                return image, False
+            time.sleep(0.1)
+
     def wait_screen(self, label, condition, timeout):
         deadline = time.time() + timeout
         while True:
@@ -1874,7 +1904,10 @@ def scenario_jewel_sound(s):
                        "the jewel taken", also=("hurt",))  # a lizard may touch the hero there
     s.press("F1")  # the save tells that the jewel was taken
     saved = wait_save(run_dir, lambda text: text.split()[12:15] != ["0", "0", "0"])
-    check(saved.split()[12:15] != ["0", "0", "0"], "no jewel taken in the save: %s" % saved.split())
+    check(saved is not None, "F1 wrote no save")
+    # The first jewel, the one walked onto, and no other.
+    check(saved.split()[12:15] == ["1", "0", "0"], "the save's jewels %s: not the first jewel alone taken"
+          % saved.split()[12:15])
     check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
 
 
@@ -1920,14 +1953,21 @@ def scenario_hurt_flash(s):
         s.xdo("keyup", "Right")
     check(max(reds) >= 300, "no screenshot shows the hero tinted red (red pixels %s)" % reds)
     released = time.time()
-    calm = s.wait_screen("calm", lambda shot: red_pixels(shot) * 10 < max(reds), 3)
+    # The red lasts 12 ticks after the last touch; the wait allows for a key
+    # and a frame that come late on a loaded machine, not for a red that stays.
+    calm, quiet = s.await_screen("calm", lambda shot: red_pixels(shot) * 10 < max(reds), 1.2)
     print("red pixels of the hero's box while touching %s, %d after %.2f s"
           % (reds, red_pixels(calm), time.time() - released))
+    check(quiet, "1.2 s after the touches the hero is still red (%d pixels)" % red_pixels(calm))
     expect_hero(s, calm, "Avatar.bmp", 8, "after the flash")
     # The first touch comes at the first tick of play, which the screen showed
     # by music_seen (a loaded machine may take seconds to load the world).
     expect_effect(effects, "hurt", s.sound(touched_from, (s.music_seen - touched_from) / SOUND_BYTES_PER_SECOND
                                            + 1.0), "the first touch")
+    # A swing beside him hurts him, and his cry is heard.
+    mark = s.sound_mark()
+    s.press("Return")
+    expect_effect(effects, "boss", s.sound(mark, 1.0), "a swing beside the dark lord")
     check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
 
 
@@ -2116,6 +2156,7 @@ def scenario_three_quarters(s):
     picture, the overlay drawn over it changing nothing."""
     sheet = s.picture("Avatar.bmp")
     world = s.picture("worldMap.bmp")
+    overlay = s.world_overlay()
     cells = [(r, c) for r in range(8) for c in range(8)]
     s.start_x()
     for label, hero, camera, in_front in OVERLAY_CASES:
@@ -2125,25 +2166,36 @@ def scenario_three_quarters(s):
         resume(s)
         at = (hero[0] - camera[0], hero[1] - camera[1])
         hero_box = (at[0], at[1], 96, 96)
+
+        def measure(shot):
+            """(view as the world, share of the hero shown, his frame, share the overlay leaves him)"""
+            view = diff_fraction(shot, world, excludes=(hero_box, HUD_BOX), ref_at=camera)
+            match, where = best_cell(shot, at[0], at[1], sheet, 96, 96, cells)
+            frame = sheet.crop(where[1] * 96, where[0] * 96, 96, 96)
+            return view, match, where, share_uncovered(frame, overlay, hero)
+
+        def fits(shot):
+            view, match, _, uncovered = measure(shot)
+            return view < 0.05 and (match >= 0.97 if in_front else abs(match - uncovered) <= 0.03)
+
         # Awaited: an enemy wandering over him for a moment must not decide it.
-        wanted = (lambda m: m >= 0.97) if in_front else (lambda m: 0.2 <= m <= 0.9)
-        shot = s.wait_screen(label, lambda shot: diff_fraction(shot, world, excludes=(hero_box, HUD_BOX),
-                                                               ref_at=camera) < 0.05 and
-                             wanted(best_cell(shot, at[0], at[1], sheet, 96, 96, cells)[0]), 8)
-        match, where = best_cell(shot, at[0], at[1], sheet, 96, 96, cells)
-        print("%s: %.1f %% of the hero's frame %s shows" % (label, 100 * match, where))
+        shot, _ = s.await_screen(label, fits, 8)
+        view, match, where, uncovered = measure(shot)
+        print("%s: %.1f %% of the hero's frame %s shows, the overlay leaves %.1f %% of it"
+              % (label, 100 * match, where, 100 * uncovered))
+        check(view < 0.05, "%s: %.0f %% of the view around the hero is not the world" % (label, 100 * view))
         if in_front:
+            check(uncovered >= 0.97, "%s: the overlay covers %.1f %% of the hero, though he stands in front"
+                  % (label, 100 * (1 - uncovered)))
             check(match >= 0.97, "%s: only %.1f %% of the hero shows, though he stands in front"
                   % (label, 100 * match))
         else:
-            check(0.2 <= match <= 0.9, "%s: %.1f %% of the hero shows; behind it he is partly hidden"
-                  % (label, 100 * match))
-            # What hides him is the overlay, and all of him the overlay leaves shows.
-            overlay = s.world_overlay()
-            frame = sheet.crop(where[1] * 96, where[0] * 96, 96, 96)
-            seen = sprite_match(shot, at[0], at[1], frame,
-                                lambda x, y: overlay.covers(camera[0] + x, camera[1] + y))
-            check(seen >= 0.97, "%s: only %.1f %% of the hero outside the overlay shows" % (label, 100 * seen))
+            # The case itself: he stands where the overlay hides part of him, not all.
+            check(0.2 <= uncovered <= 0.9, "%s: the overlay leaves %.1f %% of the hero; the case must hide "
+                  "part of him" % (label, 100 * uncovered))
+            # All of him the overlay leaves shows, and nothing of him it covers.
+            check(abs(match - uncovered) <= 0.03, "%s: %.1f %% of the hero shows as himself, where the "
+                  "overlay leaves %.1f %%" % (label, 100 * match, 100 * uncovered))
         check(s.quit_with("Escape", 10) == 0, "%s: ESC in play did not end with 0" % label)
 
 
@@ -2182,17 +2234,39 @@ def scenario_saved_notice(s):
     mark = s.sound_mark()
     pressed = time.time()
     s.press("F1")
-    shown = s.wait_screen("saved", lambda shot: near(pixel(shot, *NOTICE_PROBE), SAVED_PANEL), 2)
+    # The notice began after the start of the last screenshot without it.
+    before = pressed
+    while True:
+        taken = time.time()
+        shown = s.shot("saved")
+        if near(pixel(shown, *NOTICE_PROBE), SAVED_PANEL):
+            break
+        before = taken
+        check(time.time() - pressed < 2, "no \"Saved\" notice within 2 s of F1")
+        time.sleep(0.05)
     check(wait_save(run_dir, lambda text: True) == NEW_GAME_SAVE, "F1 wrote no save")
     # The word itself: light text in the middle of the panel.
     text = sum(1 for y in range(425, 450) for x in range(270, 370) if min(pixel(shown, x, y)) > 150)
     check(text > 100, "the notice's panel shows no text (%d light pixels)" % text)
     expect_effect(effects, "saved", s.sound(mark, 1.5), "the save")
     probes = [NOTICE_PROBE, (620, 440), (150, 452)]  # along the panel, away from its text
-    s.wait_screen("notice-gone", lambda shot: not any(near(pixel(shot, *p), SAVED_PANEL) for p in probes), 5)
+    # The notice stood at the start of the last screenshot that shows it and
+    # was gone by the end of the first that does not: its two seconds (200
+    # ticks) lie between that and its beginning, give or take a late frame.
+    last_seen = pressed
+    while True:
+        taken = time.time()
+        showing = any(near(pixel(s.shot("notice"), *p), SAVED_PANEL) for p in probes)
+        if not showing:
+            break
+        last_seen = taken
+        check(taken - pressed < 6, "the notice still stands %.1f s after F1" % (taken - pressed))
+        time.sleep(0.05)
     lasted = time.time() - pressed
-    print("the notice was seen gone %.1f s after F1" % lasted)
+    print("the notice was last seen %.2f s and seen gone %.2f s after F1" % (last_seen - pressed, lasted))
     check(1.5 <= lasted, "the notice lasted only %.1f s" % lasted)
+    check(last_seen - before <= 2.4, "the notice stood for at least %.2f s, though it lasts two seconds"
+          % (last_seen - before))
     # The world shows again where the notice stood (only figures may differ).
     gone = diff_fraction(s.shot("after-notice"), world, box=(0, 404, SCREEN_W, 60), excludes=(HERO_BOX, HUD_BOX),
                          ref_at=(0, 404))
@@ -2259,7 +2333,12 @@ def scenario_victory_theme(s):
     again = started + int((loop + 0.3) * SOUND_RATE) * 4
     s.sound(again, TRACK_SPAN, timeout=loop + 15)  # the capture has come that far
     expect_track_playing(s, music, "victory", started, again, TRACK_SPAN, "the theme come round")
-    check(won is not None, "no victory picture")
+    # The picture came within the wait above (it raises otherwise); it must
+    # still stand once the theme has come round.
+    still = diff_fraction(s.shot("victory-later"), s.picture("Victory.bmp"), excludes=(HERO_BOX, HUD_BOX))
+    check(still < 0.15, "the victory picture did not stay: %.0f %% of the screen differs from it after "
+          "the theme's loop (%.0f %% when it came)" % (still * 100, diff_fraction(
+              won, s.picture("Victory.bmp"), excludes=(HERO_BOX, HUD_BOX)) * 100))
     check(s.quit_with("Escape", 10) == 0, "ESC after the victory did not end with 0")
 
 
@@ -2290,7 +2369,7 @@ def expect_no_fight_sound(effects, capture, label):
 def scenario_end_screens(s):
     """Resumed lost, the dark lord in view over the game-over picture: three
     swings (each still hurting him) light nothing and sound nothing; the
-    picture and the hero's swing are the design's own and stay."""
+    picture and the hero's swing sheet stay as they are."""
     effects = Effects(s.data_dir)
     run_dir = s.data_copy()
     camera = (2300, 2300)  # the dark lord starts at (2580, 2496): on screen near (280, 196)
