@@ -2172,7 +2172,7 @@ def scenario_three_quarters(s):
             view = diff_fraction(shot, world, excludes=(hero_box, HUD_BOX), ref_at=camera)
             match, where = best_cell(shot, at[0], at[1], sheet, 96, 96, cells)
             frame = sheet.crop(where[1] * 96, where[0] * 96, 96, 96)
-            return view, match, where, share_uncovered(frame, overlay, hero)
+            return view, match, where, share_uncovered(frame, overlay, *hero)
 
         def fits(shot):
             view, match, _, uncovered = measure(shot)
@@ -2244,16 +2244,12 @@ def scenario_saved_notice(s):
         before = taken
         check(time.time() - pressed < 2, "no \"Saved\" notice within 2 s of F1")
         time.sleep(0.05)
-    check(wait_save(run_dir, lambda text: True) == NEW_GAME_SAVE, "F1 wrote no save")
-    # The word itself: light text in the middle of the panel.
-    text = sum(1 for y in range(425, 450) for x in range(270, 370) if min(pixel(shown, x, y)) > 150)
-    check(text > 100, "the notice's panel shows no text (%d light pixels)" % text)
-    expect_effect(effects, "saved", s.sound(mark, 1.5), "the save")
     probes = [NOTICE_PROBE, (620, 440), (150, 452)]  # along the panel, away from its text
-    # The notice stood at the start of the last screenshot that shows it and
-    # was gone by the end of the first that does not: its two seconds (200
-    # ticks) lie between that and its beginning, give or take a late frame.
-    last_seen = pressed
+    # Watched at once: the notice stood at the start of the last screenshot
+    # that shows it and was gone by the end of the first that does not; its
+    # two seconds (200 ticks) lie between that and its beginning, give or
+    # take a late frame.
+    last_seen = taken
     while True:
         taken = time.time()
         showing = any(near(pixel(s.shot("notice"), *p), SAVED_PANEL) for p in probes)
@@ -2267,6 +2263,11 @@ def scenario_saved_notice(s):
     check(1.5 <= lasted, "the notice lasted only %.1f s" % lasted)
     check(last_seen - before <= 2.4, "the notice stood for at least %.2f s, though it lasts two seconds"
           % (last_seen - before))
+    check(wait_save(run_dir, lambda text: True) == NEW_GAME_SAVE, "F1 wrote no save")
+    # The word itself: light text in the middle of the panel.
+    text = sum(1 for y in range(425, 450) for x in range(270, 370) if min(pixel(shown, x, y)) > 150)
+    check(text > 100, "the notice's panel shows no text (%d light pixels)" % text)
+    expect_effect(effects, "saved", s.sound(mark, 1.5), "the save")
     # The world shows again where the notice stood (only figures may differ).
     gone = diff_fraction(s.shot("after-notice"), world, box=(0, 404, SCREEN_W, 60), excludes=(HERO_BOX, HUD_BOX),
                          ref_at=(0, 404))
