@@ -158,7 +158,9 @@ bool openDisplay()
 {
     int displayWidth = 0, displayHeight = 0;
     const bool sizeKnown = get_desktop_resolution(&displayWidth, &displayHeight) == 0;
-    const bool fullScreen = setMode(GFX_AUTODETECT_FULLSCREEN, screenWidth, screenHeight);
+    // The 640 x 480 mode first, wherever the display offers it.
+    const bool fullScreen =
+        displayListsMode(screenWidth, screenHeight) && setMode(GFX_AUTODETECT_FULLSCREEN, screenWidth, screenHeight);
     const int factor = sizeKnown ? wholeScaleFor(displayWidth, displayHeight) : 1;
     // A real 640 x 480 mode (a monitor that scales it) stays as it is, and so
     // does a display too small to hold the picture twice.

@@ -135,6 +135,14 @@ enum class ProbeEnd { finished, crashed, timedOut };
 // (nanoseconds). A probe still running then is stopped and reaped.
 ProbeEnd awaitProbe(int handle, int64_t deadline);
 
+// Whether the display lists a mode of width x height among those it can be
+// switched to. On Windows a full-screen request for a mode the display does
+// not list (Wine on a large X screen lists only the screen's own size) fails
+// only after seconds of black covers, during which a focus can leave the
+// window minimized off the screen: such a request is not made. On X11 the
+// library finds out for itself at once, so always true.
+bool displayListsMode(int width, int height);
+
 // Whether the full-screen mode just set left the display's own mode in place:
 // on X11 without a video mode of that size the "full screen" is a black cover
 // over the whole display with the picture small in its middle. On Windows a

@@ -304,6 +304,11 @@ ProbeEnd awaitProbe(int handle, int64_t deadline)
 #include <allegro.h>
 #include <xalleg.h>
 
+bool displayListsMode(int, int)
+{
+    return true;
+}
+
 bool fullScreenLeftModeAlone()
 {
     // DGA switches the mode; the plain X11 full screen only where the video

@@ -407,6 +407,16 @@ ProbeEnd awaitProbe(int, int64_t)
     return ProbeEnd::finished;
 }
 
+bool displayListsMode(int width, int height)
+{
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof mode;
+    for (DWORD i = 0; EnumDisplaySettingsW(nullptr, i, &mode); ++i)
+        if (mode.dmPelsWidth == DWORD(width) && mode.dmPelsHeight == DWORD(height))
+            return true;
+    return false;
+}
+
 bool fullScreenLeftModeAlone()
 {
     return false; // DirectDraw's full screen always sets the mode it was asked for

@@ -29,6 +29,8 @@ from jewelward_e2e import (BOX_AREA, BOX_BAND, DOWN_TO_WALL, NEW_GAME_SAVE, SOUN
                            expect_screen, expect_track, expect_world_view, find_camera_x, resume, view_condition,
                            wait_save)
 from fullscreen_e2e import SCREENS, ScaledSession, scenario_large_screen  # noqa: E402
+from fullscreen_e2e import game_picture, quantized  # noqa: E402
+from jewelward_e2e import SCREEN_H, SCREEN_W, Image  # noqa: E402
 from wine_env import Pulse, make_prefix, wine_environment  # noqa: E402
 from xvfb import display_free  # noqa: E402
 
@@ -361,6 +363,112 @@ def scenario_large(width, height, depth, where):
     return scenario
 
 
+def root_shot(s, label):
+    """The whole screen, as a player sees it, taken with ImageMagick's import."""
+    blob = subprocess.run(["import", "-display", s.display, "-window", "root", "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=30).stdout
+    check(blob.startswith(b"P6"), "no screenshot of %s could be taken" % s.display)
+    shot = Image.from_ppm(blob)
+    path = os.path.join(s.tmp, "shot-%02d-%s.ppm" % (len(s.shots), label))
+    with open(path, "wb") as f:
+        f.write(blob)
+    s.shots.append(("%02d-%s" % (len(s.shots), label), path))
+    return shot
+
+
+def game_window(s):
+    """(x, y, width, height) of the window the game names "Jewelward" once its
+    screen mode is set, or None."""
+    for window in s.xdo("search", "--name", "^Jewelward$", tolerate=True).split():
+        if s.xdo("getwindowname", window, tolerate=True).strip() != "Jewelward":
+            continue
+        geometry = s.xdo("getwindowgeometry", "--shell", window, tolerate=True)
+        fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        try:
+            return tuple(int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        except (KeyError, ValueError):
+            continue
+    return None
+
+
+def picture_shown(shot, picture, depth, factor, origin):
+    """Share of `picture`'s pixels that the screen does not show when it is
+    shown at `factor` from `origin` (1.0 when it would not fit the screen)."""
+    x, y = origin
+    if x < 0 or y < 0 or x + SCREEN_W * factor > shot.w or y + SCREEN_H * factor > shot.h:
+        return 1.0
+    shown = Image(SCREEN_W, SCREEN_H, game_picture(shot.w, shot.data, factor, origin))
+    return diff_fraction(shown, quantized(picture, depth))
+
+
+def scenario_late_focus(width, height, depth, at):
+    """A large screen, and one focus given to the game's window `at` seconds
+    after it first opens, as a player's click or a window manager gives it, while
+    the game may still be choosing its screen mode, and nothing more. Within a
+    few seconds the title shows whole on the screen, at the largest whole
+    factor the screen holds (in a 640 x 480 window where that is 1), and ESC
+    ends the game with 1. (A focus that came while Wine tried a 640 x 480 full
+    screen the display does not offer left the window minimized off the
+    screen, the screen black for as long as anyone watched.)"""
+    def scenario(s):
+        s.data_copy()
+        s.start_large_x(width, height, depth)
+        launched = time.time()
+        s.start_game(wait_title=False)
+        # Timed from the game's first window (Wine's own start takes seconds
+        # more on a loaded machine): the screen mode is chosen from then on.
+        while not s.xdo("search", "--name", "jewelward", tolerate=True).split():
+            check(s.game_proc.poll() is None, "the game ended with %s before it opened a window%s"
+                  % (s.game_proc.returncode, last_words(s)))
+            check(time.time() - launched < 60, "no window within 60 s of the launch%s" % last_words(s))
+            time.sleep(0.05)
+        shown = time.time()
+        time.sleep(at)
+        windows = s.xdo("search", "--name", "jewelward", tolerate=True).split()
+        for window in windows:
+            s.xdo("windowfocus", window, tolerate=True)
+        print("first window %.2f s after the launch; %d windows focused %.2f s after it"
+              % (shown - launched, len(windows), time.time() - shown))
+        factor = max(1, min(width // SCREEN_W, height // SCREEN_H))
+        title = s.picture("Main Menu.bmp")
+        # The pointer out of the way, in the screen's corner.
+        s.xdo("mousemove", str(width - 1), str(height - 1))
+        while True:
+            check(s.game_proc.poll() is None, "the game ended with %s before its title showed%s"
+                  % (s.game_proc.returncode, last_words(s)))
+            window = game_window(s)
+            if window:
+                wx, wy, ww, wh = window
+                # Its window: 640 x 480 at 1:1, or covering the display with the picture in its middle.
+                origin = (wx + (ww - SCREEN_W * factor) // 2, wy + (wh - SCREEN_H * factor) // 2)
+                differs = picture_shown(root_shot(s, "title"), title, depth, factor, origin)
+                if differs < 0.01 and 0 <= wx and 0 <= wy and wx + ww <= width and wy + wh <= height:
+                    break
+            check(time.time() - shown < TITLE_WITHIN, "the title did not show whole on the screen within %d s "
+                  "of the game's first window (focused at %.1f s; the game's window: %s)%s"
+                  % (TITLE_WITHIN, at, window, last_words(s)))
+            time.sleep(0.3)
+        print("the title on the screen at %d x in the window %s, %.1f s after the game's first window"
+              % (factor, window, time.time() - shown))
+        found = (factor,) + origin
+        # The keys reach the window under the pointer (no window manager).
+        s.xdo("mousemove", str(found[1] + SCREEN_W * factor // 2), str(found[2] + SCREEN_H * factor // 2))
+        deadline = time.time() + 20
+        while s.game_proc.poll() is None:
+            check(time.time() < deadline, "ESC on the title for 20 s did not end the game")
+            s.press("Escape")
+            try:
+                s.game_proc.wait(1)
+            except subprocess.TimeoutExpired:
+                pass
+        code = s.wait_exit(1)
+        check(code == 1, "ESC on the title ended with %s, expected 1%s" % (code, last_words(s)))
+    return scenario
+
+
+TITLE_WITHIN = 15  # seconds from the game's first window: loading takes a few on a loaded machine
+
+
 class ScaledWineSession(WineSession, ScaledSession):
     """The Windows game on a large screen read from Xvfb's frame buffer: every
     shot is the game's picture taken back from the screen (ScaledSession)."""
@@ -408,6 +516,9 @@ for _w, _h, _d in ((1366, 768, 16), (1920, 1080, 24)):
         SCENARIOS["large_%dx%dx%d_%s" % (_w, _h, _d, _where)] = scenario_large(_w, _h, _d, _where)
 # The picture filling a large display, as on Linux (fullscreen_e2e.py).
 SCENARIOS["scaled_1920x1080"] = scenario_large_screen
+for _w, _h, _d in ((1366, 768, 16), (1920, 1080, 24), (2560, 1440, 24)):
+    for _at in (0.5, 2, 3, 4):
+        SCENARIOS["late_focus_%dx%dx%d_at_%s" % (_w, _h, _d, _at)] = scenario_late_focus(_w, _h, _d, _at)
 
 
 def main(argv):
