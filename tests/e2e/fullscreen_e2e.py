@@ -19,10 +19,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import jewelward_e2e as e2e  # noqa: E402
-from jewelward_e2e import (APPEAR, BOX_AREA, BOX_BAND, HERO_BOX, HUD_BOX, OK_BUTTON_CENTRE, SCREEN_H,  # noqa: E402
-                           SCREEN_W, Failure, Image, check, diff_fraction, enter_game, expect_screen,
-                           expect_world_view)
+from jewelward.checks import Failure, check  # noqa: E402
+from jewelward.pictures import (BOX_AREA, BOX_BAND, HERO_BOX, HUD_BOX, OK_BUTTON_CENTRE, SCREEN_H,  # noqa: E402
+                                SCREEN_W, Image, diff_fraction, expect_screen)
+from jewelward.session import APPEAR, Session, run_scenario  # noqa: E402
+from jewelward.world import enter_game, expect_world_view  # noqa: E402
 from xvfb import read_framebuffer, start_xvfb  # noqa: E402
 
 # name: (width, height, depth, the whole factor the picture must be shown at)
@@ -113,7 +114,7 @@ def scaling_faults(width, height, data, factor, origin, picture, pointer=None):
     return faults
 
 
-class ScaledSession(e2e.Session):
+class ScaledSession(Session):
     """A scenario's session on a large Xvfb screen: every shot is the game's
     picture taken back from the screen, and expect_scaled checks the whole
     screen around and inside it."""
@@ -233,7 +234,7 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     session = ScaledSession("fullscreen_" + name, os.path.abspath(game), os.path.abspath(data_dir),
                             os.path.abspath(out_root), SCREENS[name])
-    return e2e.run_scenario(scenario_large_screen, "fullscreen_" + name, session)
+    return run_scenario(scenario_large_screen, "fullscreen_" + name, session)
 
 
 if __name__ == "__main__":

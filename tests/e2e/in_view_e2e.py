@@ -21,9 +21,10 @@ from collections import deque
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import jewelward_e2e as e2e  # noqa: E402
-from jewelward_e2e import (FUZZ, HUD_BOX, MASK, Failure, check, diff_fraction, resume,  # noqa: E402
-                           sprite_match, write_save)
+from jewelward.checks import check  # noqa: E402
+from jewelward.pictures import FUZZ, HUD_BOX, MASK, diff_fraction, pixel, sprite_match  # noqa: E402
+from jewelward.session import Session, run_scenario  # noqa: E402
+from jewelward.world import resume, write_save  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
 CELL, SCREEN_W, SCREEN_H, WORLD = 32, 640, 480, 3200
@@ -157,7 +158,7 @@ def case_hero(s):
 
         def found(shot):
             shown = sum(1 for sx, sy, plain in without
-                        if max(abs(a - b) for a, b in zip(e2e.pixel(shot, sx, sy), plain)) > FUZZ)
+                        if max(abs(a - b) for a, b in zip(pixel(shot, sx, sy), plain)) > FUZZ)
             return shown / len(without)
 
         def fits(shot):
@@ -184,8 +185,8 @@ def main(argv):
         return 2
     name = "in_view_" + argv[1]
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    session = e2e.Session(name, os.path.abspath(argv[2]), os.path.abspath(argv[3]), os.path.abspath(argv[4]))
-    return e2e.run_scenario(CASES[argv[1]], name, session)
+    session = Session(name, os.path.abspath(argv[2]), os.path.abspath(argv[3]), os.path.abspath(argv[4]))
+    return run_scenario(CASES[argv[1]], name, session)
 
 
 if __name__ == "__main__":

@@ -16,14 +16,17 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import jewelward_e2e as e2e  # noqa: E402
+from jewelward.checks import Failure, check  # noqa: E402
+from jewelward.session import SOUND_RATE  # noqa: E402
+from jewelward.sound import (EFFECT_ABSENT, MIXER_STEP_32K, TRACK_SPAN, TRACKS, Effects, Music, as_mixed,  # noqa: E402
+                             judge_tracks, locate, read_wav, track_scores, without_music)
 
 START = 0.3  # seconds of silence before the track
 HURTS = [(), (0.35,), (0.32, 0.6), (0.5, 1.1), (0.25, 0.4, 0.9)]  # seconds into the capture
 
 
 def capture_of(music, track, hurt, at_seconds):
-    rate = e2e.SOUND_RATE
+    rate = SOUND_RATE
     samples = [0.0] * int(3.5 * rate)
     start = int(START * rate)
     for i, v in enumerate(music.played(track, 0, len(samples) - start)):
@@ -43,14 +46,14 @@ EFFECTS_OVER = [("page", 0.12, 0.2, ()), ("swing", 0.15, 0.35, (0.3,)), ("jewel"
 
 
 def effects_over_music(data_dir, music):
-    effects = e2e.Effects(data_dir)
-    rate = e2e.SOUND_RATE
+    effects = Effects(data_dir)
+    rate = SOUND_RATE
     started, start = 0, int(PLAYED_BEFORE * rate) * 4
     problems = []
-    for track in e2e.TRACKS:
+    for track in TRACKS:
         for name, gain, at, hurts in EFFECTS_OVER:
             for heard in (True, False):
-                samples = [MUSIC_GAIN * v for v in music.played(track, PLAYED_BEFORE * rate * e2e.MIXER_STEP_32K,
+                samples = [MUSIC_GAIN * v for v in music.played(track, PLAYED_BEFORE * rate * MIXER_STEP_32K,
                                                                  int(0.7 * rate))]
                 sounds = [(effects.played[name], gain, at)] if heard else []
                 for when in hurts:
@@ -61,13 +64,13 @@ def effects_over_music(data_dir, music):
                         samples[k + i] += g * v
                 capture = [float(round(v)) for v in samples]  # the capture is 16-bit
                 over, _ = effects.find(name, capture)
-                found, found_at = effects.find(name, e2e.without_music(music, track, started, start, capture, effects,
+                found, found_at = effects.find(name, without_music(music, track, started, start, capture, effects,
                                                                        name, also=("hurt",)))
                 label = "%s %s over %s under hurts at %s (%.2f with the music left in)" % (
                     name, "played" if heard else "not played", track, list(hurts), over)
                 if heard and (found < 0.9 or abs(found_at - at) > 0.001):
                     problems.append("%s: found at %.2f, %.1f ms off" % (label, found, 1000 * (found_at - at)))
-                if not heard and found >= e2e.EFFECT_ABSENT:
+                if not heard and found >= EFFECT_ABSENT:
                     problems.append("%s: seems heard at %.2f" % (label, found))
                 print("%s: %.2f at %.3f s" % (label, found, found_at))
     return problems
@@ -78,25 +81,25 @@ def main(argv):
         print(__doc__)
         return 2
     data_dir = argv[1]
-    music = e2e.Music(data_dir)
-    hurt_wav, rate, _ = e2e.read_wav(os.path.join(data_dir, "sfx_hurt.wav"))
-    hurt = e2e.as_mixed(hurt_wav, 0, int((len(hurt_wav) - 1) / e2e.MIXER_STEP_32K))
-    span = int(e2e.TRACK_SPAN * e2e.SOUND_RATE)
+    music = Music(data_dir)
+    hurt_wav, rate, _ = read_wav(os.path.join(data_dir, "sfx_hurt.wav"))
+    hurt = as_mixed(hurt_wav, 0, int((len(hurt_wav) - 1) / MIXER_STEP_32K))
+    span = int(TRACK_SPAN * SOUND_RATE)
     problems = []
-    for track in e2e.TRACKS:
+    for track in TRACKS:
         for at_seconds in HURTS:
             capture = capture_of(music, track, hurt, at_seconds)
             scores = {}
             for name in music.paths:
                 played = music.played(name, 0, span)
-                fit, lag = e2e.locate(played, capture, int(2.0 * e2e.SOUND_RATE))
-                scores[name] = e2e.track_scores(fit, played, capture, lag, lag / e2e.SOUND_RATE - START)
+                fit, lag = locate(played, capture, int(2.0 * SOUND_RATE))
+                scores[name] = track_scores(fit, played, capture, lag, lag / SOUND_RATE - START)
             label = "%s under hurts at %s" % (track, list(at_seconds))
             try:
-                e2e.judge_tracks(scores, track, label)
+                judge_tracks(scores, track, label)
                 off = scores[track][2]
-                e2e.check(abs(off) <= 0.001, "%s: found %.1f ms off its start" % (label, 1000 * off))
-            except e2e.Failure as problem:
+                check(abs(off) <= 0.001, "%s: found %.1f ms off its start" % (label, 1000 * off))
+            except Failure as problem:
                 problems.append(str(problem))
     problems += effects_over_music(data_dir, music)
     for problem in problems:

@@ -34,8 +34,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import jewelward_e2e as e2e  # noqa: E402
-from jewelward_e2e import Failure, check  # noqa: E402
+from jewelward.checks import Failure, check  # noqa: E402
+from jewelward.pictures import diff_fraction  # noqa: E402
+from jewelward.session import TITLE_WAIT, Session  # noqa: E402
+from jewelward.world import (DOWN_TO_WALL, NEW_GAME_SAVE, enter_game, expect_hero, expect_world_view,  # noqa: E402
+                             resume, wait_save, write_save)
 
 APP_ID = "org.jewelward.jewelward"
 ICON_SIZES = (32, 48, 64, 128, 256)
@@ -398,7 +401,7 @@ def snapshot(folder):
     return found
 
 
-class InstalledSession(e2e.Session):
+class InstalledSession(Session):
     """An e2e session that starts the installed launcher as a player with a
     fresh HOME, from no particular folder."""
 
@@ -432,8 +435,8 @@ class InstalledSession(e2e.Session):
                                               **player_kw())
         if not wait_title:
             return
-        self.wait_screen("title", lambda s: e2e.diff_fraction(s, self.picture("Main Menu.bmp")) < 0.01,
-                         e2e.TITLE_WAIT)
+        self.wait_screen("title", lambda s: diff_fraction(s, self.picture("Main Menu.bmp")) < 0.01,
+                         TITLE_WAIT)
         self.focus()
 
     def close(self, failed):
@@ -448,10 +451,10 @@ def check_play(build_dir, out_dir):
         before = snapshot(s.data_dir)
         s.start_x()
         s.start_game()  # waits for the title
-        e2e.enter_game(s)
+        enter_game(s)
         s.press("F1")
-        saved = e2e.wait_save(s.folder, lambda text: True)
-        check(saved == e2e.NEW_GAME_SAVE, "F1 wrote %r into %s, expected %r" % (saved, s.folder, e2e.NEW_GAME_SAVE))
+        saved = wait_save(s.folder, lambda text: True)
+        check(saved == NEW_GAME_SAVE, "F1 wrote %r into %s, expected %r" % (saved, s.folder, NEW_GAME_SAVE))
         owner = os.stat(os.path.join(s.folder, "heroData.txt")).st_uid
         check(owner == (NOBODY if AS_ROOT else os.geteuid()), "the save belongs to user %d: the game ran as whom?" % owner)
         check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
@@ -460,13 +463,13 @@ def check_play(build_dir, out_dir):
 
         # The second run resumes the player's save: moved to the wall below
         # the start, so the view tells it from a new game.
-        e2e.write_save(s.folder, camera=e2e.DOWN_TO_WALL, hero=(272, 416))
+        write_save(s.folder, camera=DOWN_TO_WALL, hero=(272, 416))
         give_to_player(os.path.join(s.folder, "heroData.txt"))
         s.start_game()
-        back = e2e.resume(s)
+        back = resume(s)
         world = s.picture("worldMap.bmp")
-        e2e.expect_world_view(back, world, e2e.DOWN_TO_WALL, "resumed", wrong=[(world, (0, 0))])
-        e2e.expect_hero(s, back, "Avatar.bmp", 8, "resumed", camera=e2e.DOWN_TO_WALL)
+        expect_world_view(back, world, DOWN_TO_WALL, "resumed", wrong=[(world, (0, 0))])
+        expect_hero(s, back, "Avatar.bmp", 8, "resumed", camera=DOWN_TO_WALL)
         check(s.quit_with("Escape", 10) == 0, "ESC in the resumed game did not end with 0")
         check(snapshot(s.data_dir) == before, "the installed data changed during the second run")
         extra = sorted(set(os.listdir(s.folder)) - set(os.listdir(s.data_dir)))

@@ -5,7 +5,7 @@ see scenario_large), driven like a player with
 xdotool keydown/keyup (XTEST), checked by screenshots against the data
 pictures and by the sound recorded from a private PulseAudio sink against the
 data music. The picture and sound comparisons are those of the Linux
-end-to-end tests (tests/e2e/jewelward_e2e.py).
+end-to-end tests (tests/e2e/jewelward/).
 
 usage: windows_e2e.py SCENARIO WINE_PREFIX GAME_EXE DATA_DIR OUT_DIR
        SCENARIO: play, damaged_data, or large_WxHxDEPTH_title / _play
@@ -23,21 +23,21 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
-import jewelward_e2e as e2e  # noqa: E402
-from jewelward_e2e import (BOX_AREA, BOX_BAND, DOWN_TO_WALL, NEW_GAME_SAVE, SOUND_RATE, Failure,  # noqa: E402
-                           Tracks, check, diff_fraction, enter_game, expect_camera, expect_hero,
-                           expect_screen, expect_track, expect_world_view, find_camera_x, resume, view_condition,
-                           wait_save)
+from jewelward.checks import Failure, check  # noqa: E402
+from jewelward.pictures import BOX_AREA, BOX_BAND, SCREEN_H, SCREEN_W, Image, diff_fraction, expect_screen  # noqa: E402
+from jewelward.session import Session, run_scenario  # noqa: E402
+from jewelward.sound import MUSIC_SETTLED, MUSIC_SPAN, Tracks, expect_track  # noqa: E402
+from jewelward.world import (DOWN_TO_WALL, NEW_GAME_SAVE, enter_game, expect_camera, expect_hero,  # noqa: E402
+                             expect_world_view, find_camera_x, resume, view_condition, wait_save)
 from fullscreen_e2e import SCREENS, ScaledSession, scenario_large_screen  # noqa: E402
 from fullscreen_e2e import game_picture, quantized  # noqa: E402
-from jewelward_e2e import SCREEN_H, SCREEN_W, Image  # noqa: E402
 from wine_env import Pulse, make_prefix, wine_environment  # noqa: E402
 from xvfb import display_free  # noqa: E402
 
 ONSET_LEVEL = 200  # a sample this far from silence: the music has begun
 
 
-class WineSession(e2e.Session):
+class WineSession(Session):
     """A Session whose game is jewelward.exe under Wine, with sound from PulseAudio."""
     # PulseAudio's recording: signed 16-bit, silence at 0.
     SAMPLE_FORMAT, SAMPLE_ZERO = "h", 0
@@ -115,14 +115,14 @@ class WineSession(e2e.Session):
                     raise
             found = self.xdo("search", "--name", "Jewelward", tolerate=True).split()
             print("the title is not shown yet: giving the game's window the focus (%d windows)" % len(found))
-            self.xdo("mousemove", str(e2e.SCREEN_W // 2), str(e2e.SCREEN_H // 2))
+            self.xdo("mousemove", str(SCREEN_W // 2), str(SCREEN_H // 2))
             for window in found:
                 self.xdo("windowfocus", window, tolerate=True)
         self.launch_to_title = time.time() - started
         print("launch to the title under Wine: %.2f s" % self.launch_to_title)
 
     def focus(self):
-        self.xdo("mousemove", str(e2e.SCREEN_W // 2), str(e2e.SCREEN_H // 2))
+        self.xdo("mousemove", str(SCREEN_W // 2), str(SCREEN_H // 2))
 
     def close(self, failed):
         self.stop_game()
@@ -222,7 +222,7 @@ def scenario_play(s):
     # The recording runs from before the start: the title track is the first
     # sound in it.
     onset = s.sound_onset(mark)
-    expect_track(tracks, s.sound(onset + e2e.MUSIC_SETTLED, e2e.MUSIC_SPAN), "title", "title music")
+    expect_track(tracks, s.sound(onset + MUSIC_SETTLED, MUSIC_SPAN), "title", "title music")
     answer_no_save(s)
 
     play = enter_game(s)
@@ -279,7 +279,7 @@ def scenario_damaged_data(s):
         time.sleep(0.2)
     time.sleep(0.5)  # the box takes the keyboard focus as it opens
     box = s.shot("message-box")
-    check(diff_fraction(box, e2e.Image(box.w, box.h, bytes(len(box.data)))) > 0.001, "the box is not on screen")
+    check(diff_fraction(box, Image(box.w, box.h, bytes(len(box.data)))) > 0.001, "the box is not on screen")
     s.press("Return")
     code = s.wait_exit(15)
     out, err = s.output()
@@ -540,7 +540,7 @@ def main(argv):
     else:
         session = WineSession("windows_" + name, prefix, os.path.abspath(game), os.path.abspath(data_dir),
                               os.path.abspath(out_root))
-    return e2e.run_scenario(SCENARIOS[name], name, session)
+    return run_scenario(SCENARIOS[name], name, session)
 
 
 if __name__ == "__main__":

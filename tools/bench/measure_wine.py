@@ -13,7 +13,8 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "windows"))
 import windows_e2e as w  # noqa: E402
-from jewelward_e2e import DOWN_TO_WALL, Session, enter_game, find_camera_x, view_condition  # noqa: E402
+from jewelward.session import Session  # noqa: E402
+from jewelward.world import DOWN_TO_WALL, enter_game, find_camera_x, view_condition  # noqa: E402
 
 HOLD = 0.6    # seconds a walk key is held: 60 ticks, 240 of the 368 pixels between the walls
 WALKS = 4     # right, left, right, left
