@@ -99,9 +99,10 @@ def main(driver, recorder):
                             % (LONG_STALL[0] + 1, LONG_STALL[1] // TICK_NS, new_schedules))
         # The short stall held the loop up past the next deadline, so the
         # judgement above saw the pacer catch up: a sleep that began late
-        # with its deadline still the schedule's next tick.
+        # with its deadline still the schedule's next tick. (A machine so busy
+        # that the judgement proved a new schedule there shows no catching up.)
         after = SHORT_STALL[0] + 1
-        if len(ticks) == TICKS and ticks[after][0] <= ticks[after][1]:
+        if len(ticks) == TICKS and after not in new_schedules and ticks[after][0] <= ticks[after][1]:
             problems.append("the sleep after a stall of %d ticks began before its deadline: the ticks the stall "
                             "cost were skipped, not caught up" % (SHORT_STALL[1] // TICK_NS))
         with open("/proc/uptime") as f:
