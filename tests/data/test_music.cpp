@@ -29,7 +29,16 @@ const Track tracks[5] = {
     {"BGM_00001.wav", "east, E harmonic minor", 4, {0, 2, 3, 5, 7, 8, 11}},
     {"BGM_victory.wav", "victory, E flat major", 3, {0, 2, 4, 5, 7, 9, 11}},
 };
-constexpr size_t zoneTracks[3] = {1, 2, 3}; // played at full volume and, after a zone change, at half
+// Each track at each volume the game plays it: the title and the victory
+// theme at full volume, a zone's track at full volume where play begins or
+// resumes and at half after a zone change.
+struct Playing {
+    size_t track;
+    int volume;
+};
+const Playing playing[] = {{0, musicVolumeFull}, {1, musicVolumeFull}, {1, musicVolumeHalf},
+                           {2, musicVolumeFull}, {2, musicVolumeHalf}, {3, musicVolumeFull},
+                           {3, musicVolumeHalf}, {4, musicVolumeFull}};
 
 void PrintTo(const Track &t, std::ostream *os)
 {
@@ -216,28 +225,54 @@ static std::vector<double> framePowers(const Sound &s, const double gain[2])
     return power;
 }
 
-// The title and the victory theme play at full volume, a zone's track at
-// full volume where play begins or resumes and at half volume after a zone
-// change: each zone track's RMS level is 3 dB over the title's, halfway
-// between the two volumes; the victory theme is as loud as the title.
+// A track as the library's mixer puts it out at `volume`, centred:
+// interleaved stereo, full scale 1.0.
+static std::vector<float> atTheOutput(const Sound &s, int volume)
+{
+    const double gain[2] = {mixerGain(volume, musicPanCentre, 0), mixerGain(volume, musicPanCentre, 1)};
+    std::vector<float> out(s.samples.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = float(s.samples[i] / 32768.0 * gain[i % 2]);
+    return out;
+}
+
+// What a player hears, measured at the output (each track through the mixer
+// at each volume the game plays it; BS.1770 loudness by libebur128) against
+// levels set here, not the generator's: the title, at full volume, between
+// -18 and -13 LUFS, the level of game music beside a desktop's other sound,
+// with room above it for the effects; a zone's track, at full volume where
+// play begins or resumes and at half after a zone change, within 3.5 LU of
+// the title at either, so that no zone change jumps far; the victory theme,
+// at full volume after the fanfare, within 1 LU of the title; no peak at the
+// output above -1 dBFS.
 TEST(Music, LevelsPlacedAroundTheTitle)
 {
-    double lufs[5], rms[5];
-    const double unity[2] = {1, 1};
-    for (size_t i = 0; i < 5; ++i) {
-        const Sound s = readSound(tracks[i].file);
-        ASSERT_EQ(s.channels, 2) << tracks[i].file;
-        lufs[i] = integratedLoudness(toFloat(s), s.rate);
-        double sum = 0;
-        for (double p : framePowers(s, unity))
-            sum += p;
-        rms[i] = 10 * std::log10(sum / double(s.samples.size() / 2));
-        std::printf("%s: %.2f dBFS RMS, %.2f LUFS\n", tracks[i].file, rms[i], lufs[i]);
+    double titleLufs = 0;
+    for (const Playing &p : playing) {
+        const char *file = tracks[p.track].file;
+        const Sound s = readSound(file);
+        ASSERT_EQ(s.channels, 2) << file;
+        const std::vector<float> out = atTheOutput(s, p.volume);
+        const double lufs = integratedLoudness(out, s.rate);
+        float peak = 0;
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+        const double peakDb = 20 * std::log10(peak);
+        if (p.track == 0)
+            titleLufs = lufs;
+        std::printf("%s at volume %d: %.2f LUFS (%+.2f LU against the title), peak %.2f dBFS\n", file,
+                    p.volume, lufs, lufs - titleLufs, peakDb);
+        EXPECT_LE(peakDb, -1.0) << file << " at volume " << p.volume;
+        if (p.track == 0) {
+            EXPECT_GE(lufs, -18.0) << "the title is quiet";
+            EXPECT_LE(lufs, -13.0) << "the title is loud";
+        } else if (p.track == 4) {
+            EXPECT_LE(std::fabs(lufs - titleLufs), 1.0) << "the victory theme against the title";
+        } else {
+            EXPECT_LE(std::fabs(lufs - titleLufs), 3.5)
+                << file << " at volume " << p.volume << " against the title";
+        }
     }
-    EXPECT_GT(lufs[0], -20.0) << "the title is quiet";
-    for (size_t z : zoneTracks)
-        EXPECT_NEAR(rms[z] - rms[0], 3.0, 0.05) << tracks[z].file;
-    EXPECT_NEAR(lufs[4], lufs[0], 0.05) << "the victory theme";
 }
 
 // Each track at each volume the game plays it, as the mixer puts it out: its
@@ -246,13 +281,6 @@ TEST(Music, LevelsPlacedAroundTheTitle)
 // zone track, at full volume or at half, within 3 dB of the title.
 TEST(Music, LoudEnoughAtTheOutput)
 {
-    struct Playing {
-        size_t track;
-        int volume;
-    };
-    const Playing playing[] = {{0, musicVolumeFull}, {1, musicVolumeFull}, {1, musicVolumeHalf},
-                               {2, musicVolumeFull}, {2, musicVolumeHalf}, {3, musicVolumeFull},
-                               {3, musicVolumeHalf}, {4, musicVolumeFull}};
     double titleRms = 0, titleLufs = 0;
     for (const Playing &p : playing) {
         const char *file = tracks[p.track].file;
@@ -260,9 +288,7 @@ TEST(Music, LoudEnoughAtTheOutput)
         ASSERT_EQ(s.channels, 2) << file;
         const double gain[2] = {mixerGain(p.volume, musicPanCentre, 0),
                                 mixerGain(p.volume, musicPanCentre, 1)};
-        std::vector<float> out(s.samples.size());
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = float(s.samples[i] / 32768.0 * gain[i % 2]);
+        const std::vector<float> out = atTheOutput(s, p.volume);
         const std::vector<double> power = framePowers(s, gain);
         double sum = 0;
         for (double f : power)

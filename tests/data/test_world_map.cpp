@@ -1,6 +1,6 @@
 // test_world_map.cpp - the world picture shows the walk grid: every cell is
-// classified from its own pixels alone and compared with heroGrid. What
-// stands taller than a figure is drawn in three quarters: its south face
+// read from its own pixels and judged by what heroGrid says must show there.
+// What stands taller than a figure is drawn in three quarters: its south face
 // rises where the hero's feet stop, and what is above that (roofs, wall tops,
 // tree crowns) is also in the overlay the game draws over the figures.
 
@@ -18,23 +18,15 @@
 namespace
 {
 
-struct CellLook {
-    float lum, sat, hue; // mean colour of the cell's central 16 x 16 pixels
-};
-
-CellLook look(const Picture &p, int row, int column)
+// A pixel of free ground is bright enough, coloured, and warm-to-green
+// (earth, paving, sand, fields, grass) without glowing; obstacles are dark
+// (trees, crags), grey (stone, boulders), roof-red or slate-blue, or glow
+// (the lava in the crags' cracks, orange and yellow like no ground).
+bool groundPixel(uint32_t c)
 {
-    double r = 0, g = 0, b = 0;
-    for (int y = row * 32 + 8; y < row * 32 + 24; ++y)
-        for (int x = column * 32 + 8; x < column * 32 + 24; ++x) {
-            const uint32_t c = p.at(x, y);
-            r += c >> 16 & 255, g += c >> 8 & 255, b += c & 255;
-        }
-    r /= 256, g /= 256, b /= 256;
+    const double r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    CellLook l;
-    l.lum = float(0.299 * r + 0.587 * g + 0.114 * b);
-    l.sat = float(mx > 0 ? (mx - mn) / mx : 0);
+    const double lum = 0.299 * r + 0.587 * g + 0.114 * b, sat = mx > 0 ? (mx - mn) / mx : 0;
     double h = 0;
     if (mx > mn) {
         if (mx == r)
@@ -44,16 +36,36 @@ CellLook look(const Picture &p, int row, int column)
         else
             h = 60 * ((r - g) / (mx - mn) + 4);
     }
-    l.hue = float(h < 0 ? h + 360 : h);
-    return l;
+    if (h < 0)
+        h += 360;
+    return lum >= 92 && sat >= 0.2 && sat <= 0.75 && h >= 22 && h <= 150;
 }
 
-// Free ground is bright enough, coloured, and warm-to-green (earth, paving,
-// sand, fields, grass); obstacles are dark (trees, crags), grey (stone,
-// boulders) or roof-red and slate-blue.
-bool looksFree(const CellLook &l)
+// The central 16 x 16 pixels of a cell, read one by one. A pixel within a
+// cell's height under a top is in its shade: what holds the top up stands
+// there (the trunks under the crowns, a wood's undergrowth), not ground.
+struct CellRead {
+    int ground = 0;     // read as free ground
+    int covered = 0;    // under the overlay: a top (roof, wall walk, crown)
+    int open = 0;       // neither covered nor in a top's shade
+    int openGround = 0; // open, and read as free ground
+};
+
+CellRead readCell(const Picture &world, const Picture &overlay, int row, int column)
 {
-    return l.lum >= 92 && l.sat >= 0.2f && l.hue >= 22 && l.hue <= 150;
+    CellRead read;
+    for (int y = row * 32 + 8; y < row * 32 + 24; ++y)
+        for (int x = column * 32 + 8; x < column * 32 + 24; ++x) {
+            const bool ground = groundPixel(world.at(x, y)), covered = overlay.at(x, y) != maskColour;
+            bool under = false;
+            for (int d = 1; d <= 32 && y - d >= 0 && !under; ++d)
+                under = overlay.at(x, y - d) != maskColour;
+            read.ground += ground;
+            read.covered += covered;
+            read.open += !covered && !under;
+            read.openGround += ground && !covered && !under;
+        }
+    return read;
 }
 
 // Something tall is drawn over cell (r, c): overlay in it or within a
@@ -71,42 +83,121 @@ struct TallMarks {
     bool at(int r, int c) const { return near[size_t(r) * gridColumns + c]; }
 };
 
+// The blocked cells in patches (4-connected), and whether any pixel of a
+// patch's cells is in the overlay: a patch with no top at all is a pile of
+// boulders, which lies on its own cells. (The dark lord's crags have no top
+// of their own, but they adjoin the walls and woods round his arena: their
+// patch has tops, and they stand on the plan as those do.)
+struct Patches {
+    std::vector<int> id = std::vector<int>(size_t(gridRows) * gridColumns, -1);
+    std::vector<bool> top;
+    explicit Patches(const Picture &overlay)
+    {
+        for (int r = 0; r < gridRows; ++r)
+            for (int c = 0; c < gridColumns; ++c) {
+                if (heroGrid[r][c] == '0' || at(r, c) >= 0)
+                    continue;
+                const int n = int(top.size());
+                top.push_back(false);
+                std::vector<std::pair<int, int>> stack{{r, c}};
+                id[size_t(r) * gridColumns + c] = n;
+                while (!stack.empty()) {
+                    const auto [y, x] = stack.back();
+                    stack.pop_back();
+                    for (int v = y * 32; v < y * 32 + 32 && !top[size_t(n)]; ++v)
+                        for (int u = x * 32; u < x * 32 + 32 && !top[size_t(n)]; ++u)
+                            top[size_t(n)] = overlay.at(u, v) != maskColour;
+                    const int dy[4] = {-1, 1, 0, 0}, dx[4] = {0, 0, -1, 1};
+                    for (int k = 0; k < 4; ++k) {
+                        const int ny = y + dy[k], nx = x + dx[k];
+                        if (ny >= 0 && nx >= 0 && ny < gridRows && nx < gridColumns &&
+                            heroGrid[ny][nx] != '0' && at(ny, nx) < 0) {
+                            id[size_t(ny) * gridColumns + nx] = n;
+                            stack.push_back({ny, nx});
+                        }
+                    }
+                }
+            }
+    }
+    int at(int r, int c) const { return id[size_t(r) * gridColumns + c]; }
+    bool hasTop(int r, int c) const { return top[size_t(at(r, c))]; }
+};
+
 } // namespace
 
+// Every cell is judged by what the picture must show there for the hero
+// grid, in three quarters: what stands taller than a figure is drawn as seen
+// from the south and above, its top (roof, wall walk, tree crowns) in the
+// overlay too and over the free cells behind it, its foot in the free cell
+// under it, where the hero's feet stop walking north into it; the dark
+// lord's crags are low but stand on the same plan, and a pile of boulders
+// lies on its own cells. A free cell whose centre is all but covered by tops
+// (fewer than 32 open pixels) is judged by its tops alone.
 TEST(WorldMap, CellsReadAsTheHeroGridSays)
 {
-    // Cells where something tall stands are drawn in three quarters (a face,
-    // a roof over the ground behind it), and a free cell under a blocked one
-    // carries that one's foot (the feet stop at its bottom): those are judged
-    // by the overlay's tests below, every other cell by its own look.
-    const Picture world = readPicture("worldMap.bmp");
+    const Picture world = readPicture("worldMap.bmp"), overlay = readOverlay();
     ASSERT_EQ(world.w, worldPixels);
     ASSERT_EQ(world.h, worldPixels);
-    const TallMarks tall(readOverlay());
-    int agree = 0, freeWrong = 0, blockedWrong = 0, judged = 0;
+    const Patches patches(overlay);
+    enum Rule { blocked, foot, pileFoot, open, ruleCount };
+    const char *const says[ruleCount] = {
+        "a blocked cell shows an obstacle, not free ground",
+        "a free cell under something on the plan shows its foot, not free ground",
+        "a free cell under a pile of boulders shows ground where no top covers it",
+        "any other free cell shows ground where no top covers it",
+    };
+    int agree[ruleCount] = {}, differ[ruleCount] = {}, topsAlone = 0, strayTops = 0;
+    int mostGround[ruleCount] = {};               // of the obstacle's cells
+    double leastGround[ruleCount] = {1, 1, 1, 1}; // share of the open pixels, of the ground's cells
     for (int r = 0; r < gridRows; ++r)
         for (int c = 0; c < gridColumns; ++c) {
-            if (tall.at(r, c) || (r > 0 && heroGrid[r][c] == '0' && heroGrid[r - 1][c] != '0'))
-                continue;
-            ++judged;
-            const CellLook l = look(world, r, c);
-            const bool free = heroGrid[r][c] == '0';
-            if (looksFree(l) == free) {
-                ++agree;
-                continue;
+            const CellRead read = readCell(world, overlay, r, c);
+            const bool northBlocked = r > 0 && heroGrid[r - 1][c] != '0';
+            const Rule rule = heroGrid[r][c] != '0'                      ? blocked
+                              : northBlocked && patches.hasTop(r - 1, c) ? foot
+                              : northBlocked                             ? pileFoot
+                                                                         : open;
+            bool ok = true;
+            if (rule == blocked || rule == foot) {
+                ok = read.ground * 2 < 256;
+                mostGround[rule] = std::max(mostGround[rule], read.ground);
+            } else {
+                // The tops over a free cell are those of something standing
+                // at most two cells south of it.
+                bool owned = read.covered == 0;
+                for (int d = 1; d <= 2 && r + d < gridRows && !owned; ++d)
+                    owned = heroGrid[r + d][c] != '0' && patches.hasTop(r + d, c);
+                strayTops += !owned;
+                if (read.open < 32) {
+                    ++topsAlone;
+                } else {
+                    const double share = read.openGround / double(read.open);
+                    ok = share >= 0.5;
+                    leastGround[rule] = std::min(leastGround[rule], share);
+                }
+                if (!owned)
+                    std::printf("cell (%d, %d): free, under %d pixels of tops, none of it standing south\n",
+                                r, c, read.covered);
             }
-            (free ? freeWrong : blockedWrong) += 1;
-            if (freeWrong + blockedWrong <= 20)
-                std::printf("cell (%d, %d) %s: lum %.0f sat %.2f hue %.0f\n", r, c, free ? "free" : "blocked",
-                            l.lum, l.sat, l.hue);
+            (ok ? agree : differ)[rule] += 1;
+            if (!ok)
+                std::printf(
+                    "cell (%d, %d): %s, but %d of its 256 central pixels read as ground (%d of the %d "
+                    "open ones), %d are under tops\n",
+                    r, c, says[rule], read.ground, read.openGround, read.open, read.covered);
         }
-    const double share = agree / double(judged);
-    std::printf("world map: %d of %d cells judged (the rest under tall things or their feet) agree with "
-                "heroGrid (%.2f %%); %d free "
-                "cells look blocked, %d blocked cells look free\n",
-                agree, judged, share * 100, freeWrong, blockedWrong);
-    EXPECT_GE(judged, gridRows * gridColumns / 2);
-    EXPECT_GE(share, 0.99);
+    for (int k = 0; k < ruleCount; ++k) {
+        if (k == blocked || k == foot)
+            std::printf("%5d cells agree, %d differ (at most %d ground pixels): %s\n", agree[k], differ[k],
+                        mostGround[k], says[k]);
+        else
+            std::printf("%5d cells agree, %d differ (at least %.0f %% of open pixels ground): %s\n", agree[k],
+                        differ[k], 100 * leastGround[k], says[k]);
+        EXPECT_EQ(differ[k], 0) << says[k];
+    }
+    std::printf("%d free cells judged by their tops alone; %d with tops of nothing south of them\n",
+                topsAlone, strayTops);
+    EXPECT_EQ(strayTops, 0);
 }
 
 TEST(WorldMap, NoCellIsAFlatFill)

@@ -1,12 +1,18 @@
 // test_effects.cpp - which event starts which sound effect, the repeat limit,
-// the pan, the switch the replay tool uses; what a fight shows (the hurt
-// flash, an enemy's strike flash, a kill's burst), counted per tick and drawn
-// from the counts; and the victory theme after the fanfare.
+// the pan, the switch the replay tool uses; the music's level while an effect
+// sounds, on the library's own mixer; what a fight shows (the hurt flash, an
+// enemy's strike flash, a kill's burst), counted per tick and drawn from the
+// counts; and the victory theme after the fanfare.
 
 #include <gtest/gtest.h>
 
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "actors/roster.h"
 #include "combat/attack.h"
@@ -235,6 +241,253 @@ TEST_F(EffectsTest, TheMusicIsDuckedWhileAnEffectSounds)
     destroy_sample(half);
 }
 
+namespace
+{
+
+// The library's own software mixer (the one its ALSA and OSS drivers feed the
+// sound card from) behind a sound driver of ours, pumped by hand a tick at a
+// time: the voices' volumes move as in the game, ramps advancing as output
+// is mixed, with no sound card and no waiting. Installed while the object
+// lives. The null system driver has no mutexes, which the mixer asks for;
+// one thread needs none.
+namespace handMixer
+{
+constexpr int rate = 32000;            // output frames per second
+constexpr int tickFrames = rate / 100; // a tick of the game's: 10 ms
+int dummyMutex;
+void *createMutex()
+{
+    return &dummyMutex;
+}
+void noMutex(void *) {}
+int detect(int input)
+{
+    return input ? 0 : 1;
+}
+DIGI_DRIVER driver;
+int init(int input, int voices)
+{
+    if (input || _mixer_init(tickFrames * 2, rate, TRUE, TRUE, &voices) != 0)
+        return -1;
+    driver.voices = voices;
+    return 0;
+}
+void exitDriver(int)
+{
+    _mixer_exit();
+}
+const int driverId = AL_ID('H', 'M', 'I', 'X');
+_DRIVER_INFO driverList[] = {{driverId, &driver, 1}, {0, nullptr, 0}};
+_DRIVER_INFO *digiDrivers()
+{
+    return driverList;
+}
+SYSTEM_DRIVER system;
+} // namespace handMixer
+
+class HandMixer
+{
+  public:
+    HandMixer() : before_(system_driver)
+    {
+        using namespace handMixer;
+        system = *system_driver;
+        system.create_mutex = createMutex;
+        system.destroy_mutex = noMutex;
+        system.lock_mutex = noMutex;
+        system.unlock_mutex = noMutex;
+        system.digi_drivers = digiDrivers;
+        system_driver = &system;
+        driver.id = driverId;
+        driver.name = driver.desc = driver.ascii_name = "hand mixer";
+        driver.max_voices = MIXER_MAX_SFX;
+        driver.def_voices = MIXER_DEF_SFX;
+        driver.detect = detect;
+        driver.init = init;
+        driver.exit = exitDriver;
+        driver.init_voice = _mixer_init_voice;
+        driver.release_voice = _mixer_release_voice;
+        driver.start_voice = _mixer_start_voice;
+        driver.stop_voice = _mixer_stop_voice;
+        driver.loop_voice = _mixer_loop_voice;
+        driver.get_position = _mixer_get_position;
+        driver.set_position = _mixer_set_position;
+        driver.get_volume = _mixer_get_volume;
+        driver.set_volume = _mixer_set_volume;
+        driver.ramp_volume = _mixer_ramp_volume;
+        driver.stop_volume_ramp = _mixer_stop_volume_ramp;
+        driver.get_frequency = _mixer_get_frequency;
+        driver.set_frequency = _mixer_set_frequency;
+        driver.sweep_frequency = _mixer_sweep_frequency;
+        driver.stop_frequency_sweep = _mixer_stop_frequency_sweep;
+        driver.get_pan = _mixer_get_pan;
+        driver.set_pan = _mixer_set_pan;
+        driver.sweep_pan = _mixer_sweep_pan;
+        driver.stop_pan_sweep = _mixer_stop_pan_sweep;
+        driver.set_echo = _mixer_set_echo;
+        driver.set_tremolo = _mixer_set_tremolo;
+        driver.set_vibrato = _mixer_set_vibrato;
+        installed_ = install_sound(driverId, MIDI_NONE, nullptr) == 0;
+    }
+    ~HandMixer()
+    {
+        remove_sound();
+        system_driver = before_;
+    }
+    HandMixer(const HandMixer &) = delete;
+    HandMixer &operator=(const HandMixer &) = delete;
+    bool installed() const { return installed_; }
+    // Mixes a tick's worth of output.
+    void mixTick() { _mix_some_samples(reinterpret_cast<uintptr_t>(block_.data()), 0, TRUE); }
+
+  private:
+    SYSTEM_DRIVER *before_;
+    bool installed_ = false;
+    std::vector<int16_t> block_ = std::vector<int16_t>(handMixer::tickFrames * 2);
+};
+
+// The voice playing `sample` (-1: none, or it has ended).
+int voiceOf(const SAMPLE *sample)
+{
+    for (int v = 0; v < VIRTUAL_VOICES; ++v)
+        if (voice_check(v) == sample)
+            return v;
+    return -1;
+}
+
+} // namespace
+
+// What the player hears of the duck, read from the mixer's voices tick by
+// tick: the music plays at the volume the game asks for (full, 255, or 128
+// after a zone change) until an effect is asked for; when the effect begins to
+// sound the music is already falling, it lies at half its volume (6 dB down)
+// before the effect ends and stays there while the effect sounds; after the
+// effect's end it rises back to exactly the volume asked, never above. A
+// track started while an effect sounds (a zone change in a fight) comes in
+// at no more than half its volume. The volumes the game asks for are those
+// of the design, whatever the duck: the music's (the log, musicVolumeNow) as
+// played, and an effect's its table volume times the music's asked volume
+// over 255 (at full music, its table volume), not the ducked one.
+TEST_F(EffectsTest, TheMusicVoicePlaysAtHalfItsVolumeWhileAnEffectSounds)
+{
+    HandMixer mixer;
+    ASSERT_TRUE(mixer.installed()) << allegro_error;
+    SAMPLE *effect = create_sample(16, 0, 32000, 8000); // 0.25 s
+    ASSERT_NE(effect, nullptr);
+    setSoundEffectSample(sfxHit, effect);
+    SAMPLE *track = state.homeTrack;
+    // A tick as the game runs it: the mixer plays the last tick's output
+    // while the loop sleeps, then the next tick begins with the effects'
+    // advance (before its play asks for anything).
+    auto tick = [&] {
+        mixer.mixTick();
+        advanceSoundEffects(0, 0);
+    };
+    auto freed = [&](SAMPLE *stopped) {
+        for (int i = 0; i < 100 && voiceOf(stopped) >= 0; ++i)
+            tick();
+        return voiceOf(stopped) < 0;
+    };
+    // The design's music volumes, 255 where play begins or resumes and 128
+    // after a zone change, as the game itself asks for them: its own zone
+    // change starts the new track at 128, and its voice plays at that,
+    // centred.
+    playMusic(state.homeTrack, 255, musicPanCentre, musicFrequencyNormal, 1);
+    state.musicZone = zoneHome;
+    state.hero.x = 2000, state.hero.y = 1568, state.cameraX = 1000, state.cameraY = 1000;
+    clearMusicLog();
+    key[KEY_RIGHT] = 1;
+    runTick();
+    releaseAllKeys();
+    ASSERT_EQ(state.musicZone, zoneEast);
+    ASSERT_EQ(musicLogLength, 2);
+    EXPECT_EQ(musicLog[1].track, state.eastTrack);
+    EXPECT_EQ(musicLog[1].volume, 128);
+    for (int i = 0; i < 50; ++i) // the new track's rise beside the old one's fall
+        tick();
+    ASSERT_GE(voiceOf(state.eastTrack), 0);
+    EXPECT_EQ(voice_get_volume(voiceOf(state.eastTrack)), 128);
+    EXPECT_EQ(voice_get_pan(voiceOf(state.eastTrack)), 128);
+    EXPECT_TRUE(freed(state.homeTrack)) << "the stopped track's voice was never freed";
+    stopMusic(state.eastTrack);
+    ASSERT_TRUE(freed(state.eastTrack)) << "the stopped track's voice was never freed";
+
+    const struct {
+        const char *what;
+        int volume;
+        bool startedUnder;
+    } cases[] = {
+        {"a track at full volume", 255, false},
+        {"a track at half volume, after a zone change", 128, false},
+        {"a track started at full volume while the effect sounds", 255, true},
+        {"a track started at half volume while the effect sounds", 128, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int half = c.volume / 2;
+        for (int i = 0; i < 100 && musicDucked(); ++i)
+            tick();
+        ASSERT_FALSE(musicDucked());
+        if (!c.startedUnder) {
+            playMusic(track, c.volume, musicPanCentre, musicFrequencyNormal, 1);
+            for (int i = 0; i < 50; ++i) // past any rise from a start in mid-music
+                tick();
+            ASSERT_GE(voiceOf(track), 0);
+            EXPECT_EQ(voice_get_volume(voiceOf(track)), c.volume) << "before the effect";
+        }
+        // The music voice's volume and whether the effect's voice plays, from
+        // the moment the effect is asked for, then after each tick.
+        std::vector<int> level;
+        std::vector<bool> sounding;
+        auto look = [&] {
+            const int music = voiceOf(track), sfx = voiceOf(effect);
+            ASSERT_GE(music, 0) << level.size();
+            if (sfx >= 0 && (sounding.empty() || !sounding.back())) {
+                EXPECT_EQ(voice_get_volume(sfx), soundEffects[sfxHit].volume * c.volume / 255)
+                    << "the effect's volume";
+            }
+            level.push_back(voice_get_volume(music));
+            sounding.push_back(sfx >= 0);
+            EXPECT_EQ(musicVolumeNow(), c.volume) << level.size();
+            ASSERT_GT(musicLogLength, 0);
+            EXPECT_EQ(musicLog[musicLogLength - 1].volume, c.volume) << level.size();
+        };
+        playEffect(sfxHit);
+        if (c.startedUnder)
+            playMusic(track, c.volume, musicPanCentre, musicFrequencyNormal, 1);
+        look();
+        for (int t = 0; t < 100 && !HasFatalFailure(); ++t) {
+            tick();
+            look();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        const auto first = std::find(sounding.begin(), sounding.end(), true);
+        ASSERT_NE(first, sounding.end()) << "the effect never sounded";
+        const size_t begin = size_t(first - sounding.begin());
+        const size_t end = size_t(std::find(first, sounding.end(), false) - sounding.begin());
+        ASSERT_LT(end, sounding.size()) << "the effect never ended";
+        EXPECT_LT(level[begin], c.volume) << "the music had not begun to fall when the effect sounded";
+        for (size_t t = begin; t < end; ++t) {
+            EXPECT_LE(level[t], c.startedUnder ? half : level[begin])
+                << "rose while the effect sounds, tick " << t;
+            EXPECT_GE(level[t], c.startedUnder ? 0 : half) << "fell below half, tick " << t;
+        }
+        EXPECT_EQ(level[end - 1], half) << "the music's level as the effect ends";
+        size_t restored = end;
+        while (restored < level.size() && level[restored] != c.volume)
+            ++restored;
+        EXPECT_LT(restored, end + 40) << "not back to its volume 0.4 s after the effect";
+        for (size_t t = end; t < level.size(); ++t) {
+            EXPECT_GE(level[t], level[t - 1]) << "fell again after the effect, tick " << t;
+            EXPECT_LE(level[t], c.volume) << "louder than asked, tick " << t;
+        }
+        stopMusic(track);
+        ASSERT_TRUE(freed(track)) << "the stopped track's voice was never freed";
+    }
+    setSoundEffectSample(sfxHit, nullptr);
+    destroy_sample(effect);
+}
+
 TEST(EffectPan, FollowsTheScreenXWithinTheEdges)
 {
     const struct {
@@ -460,7 +713,8 @@ bool denseOverlayCell(BitmapPool &pool, int32_t &x, int32_t &y)
     for (int32_t row = 0; row < overlayCellsPerSide; ++row)
         for (int32_t column = 0; column < overlayCellsPerSide; ++column) {
             BITMAP *f = pool.solid(overlayCellSize, overlayCellSize, 0);
-            markOverlayUnder(column * overlayCellSize, row * overlayCellSize, overlayCellSize, overlayCellSize);
+            markOverlayUnder(column * overlayCellSize, row * overlayCellSize, overlayCellSize,
+                             overlayCellSize);
             drawOverlay(f, column * overlayCellSize, row * overlayCellSize);
             int drawn = 0;
             for (int v = 0; v < overlayCellSize; ++v)
@@ -552,7 +806,7 @@ TEST(RevealCovered, ShowsTheFigureOnlyWhereTheOverlayCoversIt)
         for (int u = 0; u < 8; ++u) {
             const bool in = u >= 2 && u <= 5 && v >= 1 && v <= 6;
             const bool edge = in && (u == 2 || u == 5 || v == 1 || v == 6);
-            const int expected = !in ? (v + 6 <= 9 ? roof : ground)
+            const int expected = !in         ? (v + 6 <= 9 ? roof : ground)
                                  : v + 6 > 9 ? body
                                  : edge      ? outline
                                              : mixed;
