@@ -364,8 +364,8 @@ int voiceOf(const SAMPLE *sample)
 // before the effect ends and stays there while the effect sounds; after the
 // effect's end it rises back to exactly the volume asked, never above. A
 // track started while an effect sounds (a zone change in a fight) comes in
-// at no more than half its volume. The volumes the game asks for are those
-// of the design, whatever the duck: the music's (the log, musicVolumeNow) as
+// at no more than half its volume. The volumes the game asks for stay its
+// own, whatever the duck: the music's (the log, musicVolumeNow) as
 // played, and an effect's its table volume times the music's asked volume
 // over 255 (at full music, its table volume), not the ducked one.
 TEST_F(EffectsTest, TheMusicVoicePlaysAtHalfItsVolumeWhileAnEffectSounds)
@@ -388,7 +388,7 @@ TEST_F(EffectsTest, TheMusicVoicePlaysAtHalfItsVolumeWhileAnEffectSounds)
             tick();
         return voiceOf(stopped) < 0;
     };
-    // The design's music volumes, 255 where play begins or resumes and 128
+    // The game's music volumes, 255 where play begins or resumes and 128
     // after a zone change, as the game itself asks for them: its own zone
     // change starts the new track at 128, and its voice plays at that,
     // centred.
