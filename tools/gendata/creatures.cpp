@@ -232,27 +232,43 @@ Image sheet(int cellW, int cellH, int columns, const FrameFn &draw)
 // Where each figure stands in its cell. The game's step probes treat an actor
 // as the cell one below and one right of the cell under its top-left corner:
 // in the sprite's own pixels that is 32 - x % 32 up to 64 - x % 32 across and
-// the same down, a square that slides over the point (32, 32) as the actor
-// moves. So each figure stands with its footprint - the opaque pixels in the
-// lowest third of its opaque box - centred there, facing by facing, as far as
-// its height allows (the figure keeps two clear rows at the top of its cell).
+// the same down, a square that always holds the pixel (32, 32), its edges on
+// either side of it as the actor moves. A figure's feet are over blocked
+// cells when most of them lie outside that square. Each facing stands with
+// its footprint - the opaque pixels in the lowest third of its opaque box -
+// centred at the stance's point, as far as its height allows (the figure
+// keeps two clear rows at the top of its cell). A figure with no weapon held
+// out may instead stand frame by frame, with its feet (the lowest sixth) and
+// its legs (the lowest third) each split about evenly either side of that
+// point: the point their two medians straddle goes there in every frame.
 struct Stance {
-    float scale;           // pixels per figure unit
-    float footX, footY;    // where the footprint's centre goes in the cell, pixels
-    float groundX[8] = {}; // per sheet row: the figure's ground origin in the cell
-    float groundY[8] = {};
+    float scale;              // pixels per figure unit
+    float footX, footY;       // where the footprint's centre goes in the cell, pixels
+    float groundX[8][8] = {}; // per sheet row and walking frame: the ground origin
+    float groundY[8][8] = {};
+    float rowX[8] = {}, rowY[8] = {}; // per row, centring the legs: for the swings
 };
 
 using PoseFn = std::function<void(Figure &, int frame)>;
 
+// The median of a list of pixel coordinates: the line half of them lie on
+// either side of (a pixel's middle, or the edge between two).
+float median(std::vector<int> &at)
+{
+    std::sort(at.begin(), at.end());
+    const size_t n = at.size();
+    return n % 2 ? float(at[n / 2]) : (float(at[n / 2 - 1]) + float(at[n / 2])) / 2;
+}
+
 // Works out the ground origins from the eight walking frames of each facing.
-Stance stand(float scale, float footX, float footY, int cellW, int cellH, const PoseFn &walk)
+Stance stand(float scale, float footX, float footY, int cellW, int cellH, const PoseFn &walk, bool eachFrame)
 {
     Stance st{scale, footX, footY};
     for (int row = 0; row < 8; ++row) {
-        double sumX = 0, sumY = 0;
-        long count = 0;
         int top = 4 * cellH;
+        float mx[8], my[8];
+        double sumX = 0, sumY = 0; // the legs' pixels over the row's frames
+        long count = 0;
         for (int frame = 0; frame < 8; ++frame) {
             // A canvas twice the cell, the origin in its middle: nothing is cut.
             SpriteCanvas cv(2 * cellW, 2 * cellH);
@@ -266,23 +282,45 @@ Stance stand(float scale, float footX, float footY, int cellW, int cellH, const 
                     if (im.at(x, y) != magenta)
                         boxTop = std::min(boxTop, y), boxBottom = std::max(boxBottom, y);
             top = std::min(top, boxTop);
-            for (int y = boxBottom - (boxBottom - boxTop + 1) / 3 + 1; y <= boxBottom; ++y)
-                for (int x = 0; x < im.w; ++x)
-                    if (im.at(x, y) != magenta)
-                        sumX += x, sumY += y, ++count;
+            // Medians of the feet and of the legs, each weighed alike.
+            float sx = 0, sy = 0;
+            for (int part : {6, 3}) {
+                std::vector<int> xs, ys;
+                for (int y = boxBottom - (boxBottom - boxTop + 1) / part + 1; y <= boxBottom; ++y)
+                    for (int x = 0; x < im.w; ++x)
+                        if (im.at(x, y) != magenta) {
+                            xs.push_back(x), ys.push_back(y);
+                            if (part == 3)
+                                sumX += x, sumY += y, ++count;
+                        }
+                sx += median(xs) / 2, sy += median(ys) / 2;
+            }
+            // Pixel coordinates name a pixel's top-left corner: its middle is half a pixel on.
+            mx[frame] = sx + 0.5f - float(cellW), my[frame] = sy + 0.5f - float(cellH);
         }
+        // Lowered when the head or a raised weapon would leave the cell.
+        const float lowest = float(2 - (top - cellH));
         const float cx = float(sumX / double(count)) - float(cellW),
                     cy = float(sumY / double(count)) - float(cellH);
-        st.groundX[row] = std::round(footX - cx);
-        // Lowered when the head or a raised weapon would leave the cell.
-        st.groundY[row] = std::max(std::round(footY - cy), float(2 - (top - cellH)));
+        st.rowX[row] = std::round(footX - cx);
+        st.rowY[row] = std::max(std::round(footY - cy), lowest);
+        for (int frame = 0; frame < 8; ++frame) {
+            st.groundX[row][frame] = eachFrame ? std::round(footX - mx[frame]) : st.rowX[row];
+            st.groundY[row][frame] =
+                eachFrame ? std::max(std::round(footY - my[frame]), lowest) : st.rowY[row];
+        }
     }
     return st;
 }
 
 View stanceView(const Stance &st, int row)
 {
-    return View{rowFacing(row), st.scale, st.groundX[row], st.groundY[row]};
+    return View{rowFacing(row), st.scale, st.rowX[row], st.rowY[row]};
+}
+
+View walkView(const Stance &st, int row, int frame)
+{
+    return View{rowFacing(row), st.scale, st.groundX[row][frame], st.groundY[row][frame]};
 }
 
 // `tilt` turns the blade up (positive) or down from the swing's own pitch, in
@@ -314,7 +352,7 @@ Image attackSheet(const Stance &st, const AttackFn &draw)
                         break;
                     }
         }
-        fit.groundY[row] += std::max(0, 2 - (top - 96));
+        fit.rowY[row] += std::max(0, 2 - (top - 96));
     }
     // Whether a frame drawn with this tilt keeps two pixels clear of every
     // side: blade, arm and arc are all joined to the body, so whatever would
@@ -595,7 +633,7 @@ const Stance &heroStance()
 {
     // The hero's steps fall on a 4-pixel lattice; his footprint sits best a
     // little below the point the enemies' sits on.
-    static const Stance st = stand(0.9f, 31.5f, 34.5f, 96, 96, heroWalkPose);
+    static const Stance st = stand(0.9f, 31.5f, 34.5f, 96, 96, heroWalkPose, false);
     return st;
 }
 
@@ -607,7 +645,7 @@ void lizardWalkPose(Figure &f, int frame)
 
 const Stance &lizardStance()
 {
-    static const Stance st = stand(0.67f, 31.5f, 31.5f, 90, 100, lizardWalkPose);
+    static const Stance st = stand(0.67f, 32, 32, 90, 100, lizardWalkPose, true);
     return st;
 }
 
@@ -621,7 +659,7 @@ void ogreWalkPose(Figure &f, int frame)
 
 const Stance &ogreStance()
 {
-    static const Stance st = stand(0.95f, 31.5f, 31.5f, 96, 96, ogreWalkPose);
+    static const Stance st = stand(0.95f, 31.5f, 31.5f, 96, 96, ogreWalkPose, false);
     return st;
 }
 
@@ -635,7 +673,7 @@ void bossWalkPose(Figure &f, int frame)
 
 const Stance &bossStance()
 {
-    static const Stance st = stand(1.08f, 31.5f, 31.5f, 96, 96, bossWalkPose);
+    static const Stance st = stand(1.08f, 31.5f, 31.5f, 96, 96, bossWalkPose, false);
     return st;
 }
 
@@ -649,7 +687,7 @@ Image paintHeroWalk()
     return sheet(96, 96, 8, [&](SpriteCanvas &cv, int row, int frame) {
         Figure f;
         heroWalkPose(f, frame);
-        render(cv, f, stanceView(st, row));
+        render(cv, f, walkView(st, row, frame));
     });
 }
 
@@ -686,7 +724,7 @@ Image paintLizards()
     return sheet(90, 100, 8, [&](SpriteCanvas &cv, int row, int frame) {
         Figure f;
         lizardWalkPose(f, frame);
-        render(cv, f, stanceView(st, row));
+        render(cv, f, walkView(st, row, frame));
     });
 }
 
@@ -696,7 +734,7 @@ Image paintOgres()
     return sheet(96, 96, 8, [&](SpriteCanvas &cv, int row, int frame) {
         Figure f;
         ogreWalkPose(f, frame);
-        render(cv, f, stanceView(st, row));
+        render(cv, f, walkView(st, row, frame));
     });
 }
 
@@ -706,7 +744,7 @@ Image paintBossWalk()
     return sheet(96, 96, 8, [&](SpriteCanvas &cv, int row, int frame) {
         Figure f;
         bossWalkPose(f, frame);
-        render(cv, f, stanceView(st, row));
+        render(cv, f, walkView(st, row, frame));
     });
 }
 
