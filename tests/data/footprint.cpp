@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "actors/roster.h"
+
 namespace
 {
 
@@ -52,14 +54,29 @@ void spread(Positions &p, std::vector<int32_t> &queue, const char *const grid[gr
 
 } // namespace
 
-Positions heroReachable()
+namespace
+{
+
+Positions reachableFrom(const char *const grid[gridRows], int x, int y, int w, int h)
 {
     Positions p;
-    std::vector<int32_t> queue = {272, 192};
-    p.at[size_t(192 + Positions::margin) * Positions::side + 272 + Positions::margin] = 2;
+    std::vector<int32_t> queue = {x, y};
+    p.at[size_t(y + Positions::margin) * Positions::side + x + Positions::margin] = 2;
     p.count = 1;
-    spread(p, queue, heroGrid, 96, 96);
+    spread(p, queue, grid, w, h);
     return p;
+}
+
+} // namespace
+
+Positions heroReachable()
+{
+    return reachableFrom(heroGrid, 272, 192, 96, 96);
+}
+
+Positions bossReachable()
+{
+    return reachableFrom(enemyGrid, bossStartX, bossStartY, 96, 96);
 }
 
 Positions wanderReachable(int w, int h)
@@ -87,7 +104,8 @@ Positions wanderReachable(int w, int h)
     return p;
 }
 
-std::vector<Footprint> sheetFootprints(const std::vector<uint32_t> &px, int sheetW, int cellW, int cellH)
+std::vector<Footprint> sheetFootprints(const std::vector<uint32_t> &px, int sheetW, int cellW, int cellH,
+                                       int part)
 {
     std::vector<Footprint> feet;
     for (int row = 0; row < 8; ++row)
@@ -101,7 +119,7 @@ std::vector<Footprint> sheetFootprints(const std::vector<uint32_t> &px, int shee
                     if (solid(u, v))
                         top = std::min(top, v), bottom = std::max(bottom, v);
             Footprint f;
-            const int from = bottom - (bottom - top + 1) / 3 + 1;
+            const int from = bottom - (bottom - top + 1) / part + 1;
             for (int v = std::max(0, from); v <= bottom; ++v)
                 for (int u = 0; u < cellW; ++u)
                     if (solid(u, v))

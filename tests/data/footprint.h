@@ -23,6 +23,8 @@ struct Positions {
 
 // The hero's arrow-key steps from the new game's start (272, 192).
 Positions heroReachable();
+// The dark lord's wandering steps from his fixed place (2580, 2496).
+Positions bossReachable();
 // Every position a w x h enemy's wandering steps reach from any of its random
 // placements, once it has left the placement's cell. Placement reads the
 // corner's cell, not the reference cell the steps probe, so an enemy may start
@@ -34,8 +36,11 @@ Positions wanderReachable(int w, int h);
 struct Footprint {
     std::vector<int16_t> u, v; // pixels of the cell, from its top-left corner
 };
-// One footprint per cell of a walking sheet (8 facings x 8 frames).
-std::vector<Footprint> sheetFootprints(const std::vector<uint32_t> &px, int sheetW, int cellW, int cellH);
+// One footprint per cell of a walking sheet (8 facings x 8 frames): the
+// opaque pixels in the lowest 1/part of the cell's opaque box (3: the legs,
+// 6: the feet alone, without the fists or a weapon held at the hip).
+std::vector<Footprint> sheetFootprints(const std::vector<uint32_t> &px, int sheetW, int cellW, int cellH,
+                                       int part = 3);
 
 // The share of (position, frame) pairs with more than half of the footprint
 // over blocked cells of the grid, with the footprints moved by (dx, dy) pixels.

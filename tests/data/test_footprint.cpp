@@ -1,6 +1,6 @@
 // test_footprint.cpp - figures stand where the walls stop them: over every
-// position an actor's steps reach, the share of walking frames whose footprint
-// lies mostly over cells its grid blocks.
+// position an actor's steps reach, the share of walking frames whose legs, or
+// whose feet alone, lie mostly over cells its grid blocks.
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -11,12 +11,23 @@
 namespace
 {
 
+enum Walker { hero, enemy, boss };
+
 struct Case {
     const char *name, *sheet;
     int cellW, cellH;
-    bool hero;
+    Walker walker;
     double goal; // the largest share allowed
 };
+
+Positions reachable(const Case &c)
+{
+    switch (c.walker) {
+    case hero: return heroReachable();
+    case boss: return bossReachable();
+    default: return wanderReachable(c.cellW, c.cellH);
+    }
+}
 
 } // namespace
 
@@ -29,24 +40,30 @@ TEST_P(FootprintTest, FeetStandOnFreeGround)
     const Case c = GetParam();
     const Picture sheet = readPicture(c.sheet);
     ASSERT_EQ(sheet.w, 8 * c.cellW);
-    const Positions p = c.hero ? heroReachable() : wanderReachable(c.cellW, c.cellH);
-    if (c.hero) {
+    const Positions p = reachable(c);
+    if (c.walker == hero) {
         EXPECT_EQ(p.count, 615618); // every position the arrow keys reach from the start
     }
-    const std::vector<Footprint> feet = sheetFootprints(sheet.px, sheet.w, c.cellW, c.cellH);
-    const double share = shareInWall(p, feet, c.hero ? heroGrid : enemyGrid);
-    std::printf("%s: footprint over blocked cells in %.2f %% of %ld positions x 64 frames", c.name,
-                share * 100, p.count);
-    if (!c.hero)
-        std::printf(" (%ld more positions still inside a blocked placement cell)", p.inPlacementCell);
-    std::printf("\n");
-    EXPECT_LE(share, c.goal) << c.name;
+    // The legs (lowest third) and the feet alone (lowest sixth): fists or a
+    // club swinging at the hip can hold the legs' share down while the feet
+    // stand on a boulder.
+    for (const int part : {3, 6}) {
+        const std::vector<Footprint> feet = sheetFootprints(sheet.px, sheet.w, c.cellW, c.cellH, part);
+        const double share = shareInWall(p, feet, c.walker == hero ? heroGrid : enemyGrid);
+        std::printf("%s: lowest 1/%d over blocked cells in %.2f %% of %ld positions x 64 frames", c.name,
+                    part, share * 100, p.count);
+        if (c.walker == enemy)
+            std::printf(" (%ld more positions still inside a blocked placement cell)", p.inPlacementCell);
+        std::printf("\n");
+        EXPECT_LE(share, c.goal) << c.name << ", lowest 1/" << part;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Actors, FootprintTest,
-                         ::testing::Values(Case{"hero", "Avatar.bmp", 96, 96, true, 0.005},
-                                           Case{"lizard", "Lizard.bmp", 90, 100, false, 0.005},
-                                           Case{"ogre", "ogre.bmp", 96, 96, false, 0.005}),
+                         ::testing::Values(Case{"hero", "Avatar.bmp", 96, 96, hero, 0.005},
+                                           Case{"lizard", "Lizard.bmp", 90, 100, enemy, 0.005},
+                                           Case{"ogre", "ogre.bmp", 96, 96, enemy, 0.005},
+                                           Case{"darkLord", "Bad guy.bmp", 96, 96, boss, 0.005}),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(Footprint, AFigureMovedOffItsBodyIsCaught)
