@@ -25,6 +25,14 @@ float bayer(int x, int y)
     return (float(m[y & 3][x & 3]) + 0.5f) / 16;
 }
 
+// The world's way with a surface: flat colour steps, but every pixel a
+// touch lighter or darker, and broad patches of light and shade over them.
+Col grain(Col c, int x, int y, uint32_t seed)
+{
+    return c * (0.88f + 0.2f * fractal(float(x) / 7.f, float(y) / 7.f, 2, seed)) *
+           (0.94f + 0.1f * hashUnit(x, y, seed + 1));
+}
+
 // Sky in flat bands from y0 down to y1, each band's last third dithered into the next.
 void skyBands(Image &s, int y0, int y1, const std::vector<Col> &bands)
 {
@@ -87,7 +95,7 @@ void pixelRidge(Image &s, float base, float height, float wavelength, Col lit, C
                 c = sunny ? hex(0xE8ECF8) : hex(0xA8B0D0);
             if (hashUnit(x, y, seed + 7) < 0.07f)
                 c = c * 0.86f;
-            s.set(x, y, c * (0.97f + 0.05f * hashUnit(x, y, seed + 8)));
+            s.set(x, y, grain(c, x, y, seed + 8));
         }
     }
 }
@@ -111,7 +119,7 @@ void pixelGrass(Image &s, int y0, Col dark, Col mid, Col light, uint32_t seed, i
                 static const Col petals[3] = {hex(0xF4F0E0), hex(0xF2D24A), hex(0xE86A5A)};
                 c = petals[hash3(x / 2, y / 2, seed + 3) % 3];
             }
-            s.set(x, y, c * (0.95f + 0.08f * hashUnit(x, y, seed + 4)));
+            s.set(x, y, grain(c, x, y, seed + 4));
         }
 }
 
@@ -210,7 +218,7 @@ void earthPatch(Image &s, float cx, float cy, float rx, float ry, uint32_t seed)
                 c = hex(0x6E5232);
             if (hashUnit(x, y, seed + 2) < 0.05f)
                 c = hex(0xC8BBA0); // pebbles
-            s.set(x, y, c * (0.95f + 0.08f * hashUnit(x, y, seed + 3)));
+            s.set(x, y, grain(c, x, y, seed + 3));
         }
 }
 
@@ -314,11 +322,13 @@ Image storyBase(const std::vector<std::string> &lines)
     Image wood(160, 120, 0);
     for (int y = 0; y < wood.h; ++y)
         for (int x = 0; x < wood.w; ++x) {
-            const float grain = fractal(float(x) / 10.f, float(y) / 2.5f, 2, 501);
-            Col c = grain < 0.4f ? hex(0x1C120A) : grain < 0.58f ? hex(0x24180E) : hex(0x2E1E12);
-            if ((y + 3 * (x / 40)) % 15 == 0)
+            const float fibre = fractal(float(x) / 10.f, float(y) / 2.5f, 2, 501);
+            Col c = fibre < 0.4f ? hex(0x1C120A) : fibre < 0.58f ? hex(0x24180E) : hex(0x2E1E12);
+            const int course = y + 3 * (x / 40);
+            c = c * (0.85f + 0.3f * hashUnit(x / 40, course / 15, 503)); // each plank its own tone
+            if (course % 15 == 0)
                 c = hex(0x140C06); // the seams between planks
-            wood.set(x, y, c * (0.95f + 0.08f * hashUnit(x, y, 502)));
+            wood.set(x, y, grain(c, x, y, 502));
         }
     Image im(640, 480, 0);
     blowUp(im, wood, 4, 0, 0, 640, 480);
@@ -419,7 +429,7 @@ void stoneBlock(Image &s, int x0, int y0, int x1, int y1, uint32_t seed)
                 c = c * 0.72f; // a joint between courses
             if (x == x0 || x == x1 || y == y0 || y == y1)
                 c = hex(0x1A1620);
-            s.set(x, y, c * (0.95f + 0.08f * hashUnit(x, y, seed)));
+            s.set(x, y, grain(c, x, y, seed));
         }
 }
 
@@ -518,7 +528,7 @@ Image paintStoryPage(int which, const PageFigures &figures)
                     c = hex(0xE05A10);
                 else if (crack < 0.048f)
                     c = hex(0x6A2410);
-                s.set(x, y, c * (0.95f + 0.08f * hashUnit(x, y, 634)));
+                s.set(x, y, grain(c, x, y, 634));
             }
         for (int x = 0; x < s.w; ++x) // the arena's rim
             s.set(x, 46, hex(0x5E4A4A));
