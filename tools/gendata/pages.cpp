@@ -25,12 +25,13 @@ float bayer(int x, int y)
     return (float(m[y & 3][x & 3]) + 0.5f) / 16;
 }
 
-// The world's way with a surface: flat colour steps, but every pixel a
-// touch lighter or darker, and broad patches of light and shade over them.
+// The world's way with a surface (its grass is shaded so): flat colour
+// steps, but every pixel a touch lighter or darker, and broad patches of
+// light and shade over them.
 Col grain(Col c, int x, int y, uint32_t seed)
 {
-    return c * (0.88f + 0.2f * fractal(float(x) / 7.f, float(y) / 7.f, 2, seed)) *
-           (0.94f + 0.1f * hashUnit(x, y, seed + 1));
+    return c * (0.86f + 0.28f * fractal(float(x) / 7.f, float(y) / 7.f, 2, seed)) *
+           (0.93f + 0.14f * hashUnit(x, y, seed + 1));
 }
 
 // Sky in flat bands from y0 down to y1, each band's last third dithered into the next.
@@ -467,8 +468,8 @@ Image paintStoryPage(int which, const PageFigures &figures)
         const int gx[3] = {40, 121, 206}, gy[3] = {22, 4, 28};
         for (int g = 0; g < 3; ++g) {
             // A trail of sparks from the socket to the jewel, bowed upward.
-            for (int d = 0; d < 30; ++d) {
-                const float t = float(d) / 30;
+            for (int d = 0; d < 90; ++d) {
+                const float t = float(d) / 90;
                 const float x = float(ax + (g - 1) * 10) + (float(gx[g] + 16 - ax - (g - 1) * 10)) * t;
                 const float y = float(groundY - 36) + float(gy[g] + 16 - groundY + 36) * t -
                                 24 * std::sin(t * float(M_PI));
@@ -477,7 +478,7 @@ Image paintStoryPage(int which, const PageFigures &figures)
                           t > 0.6f   ? hex(0xC8F0FF)
                           : t > 0.3f ? hex(0x6AB0F0)
                                      : hex(0x3070C0));
-                if (d % 6 == 3 && t > 0.4f)
+                if (d % 18 == 9 && t > 0.4f)
                     for (int e = -1; e <= 1; e += 2)
                         s.set(int(x) + e, int(y), hex(0x3070C0)), s.set(int(x), int(y) + e, hex(0x3070C0));
             }
