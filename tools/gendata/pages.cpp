@@ -368,7 +368,7 @@ Image paintMenuPage(const PageFigures &figures)
         s.set(x, 97, hex(0x7AAE48));
     earthPatch(s, 126, 112, 20, 5, 607);
     standFigure(s, frameOf(figures.heroAttack, 96, 96, 12, 4), 126, 113);
-    const Image gem = halfJewel(figures.jewel);
+    const Image gem = inSteps(halfJewel(figures.jewel));
     s.pasteMasked(gem, 98, 28);
     s.pasteMasked(gem, 140, 34);
     s.pasteMasked(gem, 108, 52);
