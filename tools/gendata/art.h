@@ -123,8 +123,12 @@ Image paintVillager(int which); // 0..4
 Image paintJewel();
 Image paintSlash();
 Image paintBar(bool magic);
-Image paintMenuPage();
-Image paintStoryPage(int which); // 1..3
+// The sprite sheets the pages take their figures from, painted once.
+struct PageFigures {
+    Image heroAttack, lizards, ogres, bossAttack, jewel;
+};
+Image paintMenuPage(const PageFigures &figures);
+Image paintStoryPage(int which, const PageFigures &figures); // 1..3
 Image paintEndPicture(bool victory);
 // Renders the five tracks into dir: the title, home, south-west, east and victory music.
 bool writeMusic(const std::string &dir);

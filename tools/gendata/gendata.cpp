@@ -38,23 +38,26 @@ int main(int argc, char **argv)
         bmp("worldMap.bmp", world.world, 32);
         bmp("worldOverlay.bmp", overlayAtlas(world.overlay));
     }
+    // The pages' figures are the sheets' own frames.
+    const PageFigures figures{paintHeroAttack(), paintLizards(), paintOgres(), paintBossAttack(),
+                              paintJewel()};
     bmp("Avatar.bmp", paintHeroWalk());
-    bmp("avatar attacks.bmp", paintHeroAttack());
-    bmp("Lizard.bmp", paintLizards());
-    bmp("ogre.bmp", paintOgres());
+    bmp("avatar attacks.bmp", figures.heroAttack);
+    bmp("Lizard.bmp", figures.lizards);
+    bmp("ogre.bmp", figures.ogres);
     bmp("Bad guy.bmp", paintBossWalk());
-    bmp("Bad guy attack.bmp", paintBossAttack());
+    bmp("Bad guy attack.bmp", figures.bossAttack);
     const char *villagers[5] = {"looking s0000.bmp", "villager1.bmp", "villager2.bmp", "villager3.bmp",
                                 "villager4.bmp"};
     for (int i = 0; i < 5; ++i)
         bmp(villagers[i], paintVillager(i));
-    bmp("jewel.bmp", paintJewel());
+    bmp("jewel.bmp", figures.jewel);
     bmp("slash.bmp", paintSlash());
     bmp("life_bar.bmp", paintBar(false));
     bmp("magic_bar.bmp", paintBar(true));
-    bmp("Main Menu.bmp", paintMenuPage());
+    bmp("Main Menu.bmp", paintMenuPage(figures));
     for (int i = 1; i <= 3; ++i)
-        bmp("bitmap" + std::to_string(i) + ".bmp", paintStoryPage(i));
+        bmp("bitmap" + std::to_string(i) + ".bmp", paintStoryPage(i, figures));
     bmp("gameover.bmp", paintEndPicture(false), 32);
     bmp("Victory.bmp", paintEndPicture(true), 32);
     if (!picturesOnly)
