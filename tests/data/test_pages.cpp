@@ -131,11 +131,19 @@ TEST(Pages, FourDistinctFullPictures)
         ASSERT_EQ(pages.back().h, 480) << n;
     }
     for (size_t i = 0; i < pages.size(); ++i) {
-        // A picture, not a plain fill: many colours.
+        // A picture, not a plain fill: many colours (pixel art in flat
+        // shading steps has some hundreds to a few thousand), none of them
+        // over a quarter of the page.
         std::vector<uint32_t> colours(pages[i].px);
         std::sort(colours.begin(), colours.end());
-        const long distinct = std::unique(colours.begin(), colours.end()) - colours.begin();
-        EXPECT_GT(distinct, 2000) << names[i];
+        long distinct = 0, largestRun = 0;
+        for (size_t k = 0, run = 0; k < colours.size(); ++k) {
+            run = k > 0 && colours[k] == colours[k - 1] ? run + 1 : 1;
+            distinct += run == 1;
+            largestRun = std::max(largestRun, long(run));
+        }
+        EXPECT_GT(distinct, 1000) << names[i];
+        EXPECT_LT(largestRun, long(colours.size() / 4)) << names[i];
         for (size_t j = 0; j < i; ++j)
             EXPECT_NE(pages[i].px, pages[j].px) << names[i] << " and " << names[j];
     }
