@@ -1,11 +1,17 @@
-// sfx.cpp - the eleven sound effects, synthesised here from noise, oscillators,
-// filters, envelopes and pitch sweeps: 16-bit PCM mono at 32,000 Hz, each
-// normalised to a peak of -1.5 dBFS. The noise comes from a fixed-seed
-// xorshift generator, so the same bytes come out on every run.
+// sfx.cpp - the eleven sound effects: voiced on the music's own instruments
+// (short scores rendered by the same synthesizer and SoundFont) wherever one
+// fits, the sword's whoosh and the page's paper flick synthesised here from
+// filtered noise. 16-bit PCM mono at 32,000 Hz, each normalised to a peak of
+// -1.5 dBFS. The noise comes from a fixed-seed xorshift generator, so the
+// same bytes come out on every run.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 #include "art.h"
+#include "score.h"
 #include "sfx.h"
 
 namespace
@@ -60,28 +66,8 @@ double envelope(double t, double attack, double decay, double length)
     return std::max(0.0, rise * fall * tail);
 }
 
-// A tone with a few harmonics (weights `h`), phase kept across pitch changes.
-struct Tone {
-    double phase = 0;
-    double step(double hz, const double *h, int count)
-    {
-        phase += twoPi * hz / rate;
-        if (phase > twoPi * 1024)
-            phase -= twoPi * 1024;
-        double v = 0;
-        for (int k = 0; k < count; ++k)
-            v += h[k] * std::sin(phase * (k + 1));
-        return v;
-    }
-};
-
-double midiHz(double note)
-{
-    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
-}
-
 // The sword's whoosh: band-passed noise whose centre rises and falls with the blade.
-Wave swing()
+Wave swing(const std::string &)
 {
     const double len = 0.26;
     Wave w(size_t(frames(len)));
@@ -95,237 +81,265 @@ Wave swing()
     return w;
 }
 
-// A blade striking flesh: a dropping thump under a short bright crack.
-Wave hit()
-{
-    const double len = 0.22;
-    Wave w(size_t(frames(len)));
-    Noise n(0x4177u);
-    Svf crack;
-    Tone thump;
-    const double partials[3] = {1, 0.5, 0.25};
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        const double body =
-            thump.step(180 * std::exp(-t / 0.05) + 60, partials, 3) * envelope(t, 0.002, 0.06, len);
-        const double snap = crack.step(n.next(), 2400, 1.2, 1) * envelope(t, 0.001, 0.018, len);
-        w[i] = std::tanh(1.6 * (body + 1.4 * snap));
+// General MIDI programs and percussion keys the effects are voiced on, the
+// music's own instruments from the same SoundFont.
+enum Program : uint8_t {
+    Celesta = 8,
+    Glockenspiel = 9,
+    Marimba = 12,
+    Cello = 42,
+    Pizzicato = 45,
+    Harp = 46,
+    Timpani = 47,
+    SlowStrings = 49,
+    Choir = 52,
+    Trumpet = 56,
+    Trombone = 57,
+    Tuba = 58,
+    Horns = 60,
+    Brass = 61,
+    Bassoon = 70,
+    StandardKit = 0
+};
+enum Drum : uint8_t { Kick = 36, Snare = 38, LowFloorTom = 41, LowTom = 45, Crash = 49, ChineseCymbal = 52 };
+constexpr uint8_t drums = 9;
+
+// An effect's short score, written part by part.
+struct Cue {
+    Score score;
+    // A channel's instrument and level; the effects send less to the reverb
+    // than the music does (the same room, heard nearer) and nothing to the
+    // chorus, so each starts crisp over the score.
+    void voice(uint8_t channel, uint8_t program, uint8_t volume = 110, uint8_t reverb = 24)
+    {
+        score.controls.push_back({0, channel, 0xC0, program, 0});
+        score.controls.push_back({0, channel, 0xB0, 7, volume});
+        score.controls.push_back({0, channel, 0xB0, 91, reverb});
+        score.controls.push_back({0, channel, 0xB0, 93, 0});
     }
+    void note(int32_t atMs, int32_t lengthMs, uint8_t channel, uint8_t key, uint8_t velocity)
+    {
+        score.notes.push_back({atMs, lengthMs, channel, key, velocity});
+    }
+    // The pitch of a channel bent by `semitones` (within the synthesizer's
+    // default range of two) in a straight line from `fromMs` to `toMs`.
+    void slide(uint8_t channel, int32_t fromMs, int32_t toMs, double semitones)
+    {
+        for (int32_t t = fromMs; t <= toMs; t += 10) {
+            const double u = double(t - fromMs) / double(std::max(1, toMs - fromMs));
+            const int v = std::clamp(int(std::lround(8192 + 8191 * u * semitones / 2)), 0, 16383);
+            score.controls.push_back({t, channel, 0xE0, uint8_t(v & 127), uint8_t(v >> 7)});
+        }
+    }
+};
+
+// An effect's cue rendered by the music's synthesizer, mixed to mono and cut
+// at `seconds`, its last 30 ms faded (the reverb would ring on); empty when
+// the synthesizer could not run.
+Wave rendered(const Cue &cue, double seconds, const std::string &dir, const char *name)
+{
+    const std::string base = dir + "/.sfx_" + name;
+    const int32_t endMs = int32_t(std::lround(seconds * 1000)) + 20;
+    if (!writeMidi(base + ".mid", cue.score, 1, endMs))
+        return {};
+    const std::vector<float> stereo = renderMidi(base + ".mid", base + ".raw", rate);
+    std::remove((base + ".mid").c_str());
+    Wave w(size_t(frames(seconds)));
+    if (stereo.size() < 2 * w.size()) {
+        std::fprintf(stderr, "gendata: the render of %s is %zu frames, too short\n", name, stereo.size() / 2);
+        return {};
+    }
+    const size_t fade = size_t(frames(0.03));
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = 0.5 * (double(stereo[2 * i]) + double(stereo[2 * i + 1])) *
+               std::min(1.0, double(w.size() - i) / double(fade));
     return w;
 }
 
-// The dark lord wounded: a deep distorted growl sliding down, with a metallic ring.
-Wave boss()
+// A blade striking flesh: a kick, a snare and a low tom struck together over
+// a timpani's G2, all the body and none of the ring.
+Wave hit(const std::string &dir)
 {
-    const double len = 0.7;
-    Wave w(size_t(frames(len)));
-    Noise n(0xB055u);
-    Svf growl, grit;
-    double saw = 0;
-    Tone ring;
-    const double bell[4] = {1, 0, 0.6, 0.3};
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        const double hz = 95 * std::exp(-t / 0.5) + 38 + 6 * std::sin(twoPi * 9 * t);
-        saw += hz / rate;
-        saw -= std::floor(saw);
-        const double raw = 2 * saw - 1 + 0.35 * n.next();
-        const double body = growl.step(raw, 500 + 900 * std::exp(-t / 0.15), 1.5, 0);
-        const double rough = grit.step(n.next(), 900, 2.0, 1) * envelope(t, 0.005, 0.08, len);
-        const double metal = ring.step(311, bell, 4) * envelope(t, 0.001, 0.12, len);
-        w[i] = std::tanh(2.2 * body * envelope(t, 0.01, 0.28, len) + 0.5 * rough + 0.25 * metal);
+    Cue c;
+    c.voice(drums, StandardKit, 120, 16);
+    c.voice(0, Timpani, 120, 16);
+    c.note(0, 120, drums, Kick, 127);
+    c.note(0, 120, drums, Snare, 110);
+    c.note(0, 120, drums, LowFloorTom, 120);
+    c.note(0, 150, 0, 43, 127);
+    return rendered(c, 0.22, dir, "hit");
+}
+
+// The dark lord wounded: low brass on a tritone (tuba C2, trombones F#2 and
+// C3) sagging a whole tone, over a timpani's C2 and a Chinese cymbal.
+Wave boss(const std::string &dir)
+{
+    Cue c;
+    c.voice(0, Tuba, 127, 30);
+    c.voice(1, Trombone, 120, 30);
+    c.voice(2, Timpani, 120, 30);
+    c.voice(drums, StandardKit, 100, 30);
+    c.note(0, 660, 0, 36, 127);
+    c.note(0, 660, 1, 42, 120);
+    c.note(0, 660, 1, 48, 115);
+    c.note(0, 300, 2, 36, 127);
+    c.note(0, 400, drums, ChineseCymbal, 90);
+    c.slide(0, 150, 650, -2);
+    c.slide(1, 150, 650, -2);
+    return rendered(c, 0.7, dir, "boss");
+}
+
+// The hero hurt: a trumpet's A4 and B-flat4 over a trombone an octave down,
+// falling a whole tone at once, with a low tom under the blow.
+Wave hurt(const std::string &dir)
+{
+    Cue c;
+    c.voice(0, Trumpet, 120, 16);
+    c.voice(1, Trombone, 110, 16);
+    c.voice(drums, StandardKit, 100, 16);
+    c.note(0, 220, 0, 69, 120);
+    c.note(0, 220, 0, 70, 110);
+    c.note(0, 220, 1, 57, 110);
+    c.note(0, 120, drums, LowTom, 110);
+    c.slide(0, 40, 200, -2);
+    c.slide(1, 40, 200, -2);
+    return rendered(c, 0.24, dir, "hurt");
+}
+
+// A jewel taken: a harp climbing E5 G#5 B5 E6, a glockenspiel an octave above.
+Wave jewel(const std::string &dir)
+{
+    Cue c;
+    c.voice(0, Harp, 120, 30);
+    c.voice(1, Glockenspiel, 100, 30);
+    const uint8_t notes[4] = {76, 80, 83, 88};
+    for (int k = 0; k < 4; ++k) {
+        c.note(60 * k, 700 - 60 * k, 0, notes[k], 110);
+        c.note(60 * k, 700 - 60 * k, 1, uint8_t(notes[k] + 12), 100);
     }
+    // Turned over, a sign the ear does not hear: upright, its strongest
+    // swings add to a strike's when the two sound together in a busy fight.
+    Wave w = rendered(c, 0.9, dir, "jewel");
+    for (double &v : w)
+        v = -v;
     return w;
 }
 
-// The hero hurt: a short falling cry, square-ish and gritty.
-Wave hurt()
+// A level gained: a trumpet climbing C5 E5 G5 to C6, held over the brass
+// section's C major and a timpani's C3.
+Wave levelUp(const std::string &dir)
 {
-    const double len = 0.24;
-    Wave w(size_t(frames(len)));
-    Noise n(0x4E27u);
-    Tone voice;
-    Svf tone;
-    const double odd[5] = {1, 0, 0.33, 0, 0.2};
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        const double hz = 520 * std::exp(-t / 0.12) + 170;
-        const double v = voice.step(hz, odd, 5) + 0.25 * n.next();
-        w[i] = tone.step(v, 1800, 0.9, 0) * envelope(t, 0.004, 0.09, len);
-    }
-    return w;
+    Cue c;
+    c.voice(0, Trumpet, 120, 30);
+    c.voice(1, Brass, 110, 30);
+    c.voice(2, Timpani, 110, 30);
+    const uint8_t climb[3] = {72, 76, 79};
+    for (int k = 0; k < 3; ++k)
+        c.note(90 * k, 100, 0, climb[k], 115);
+    c.note(270, 880, 0, 84, 120);
+    for (uint8_t key : {60, 64, 67, 72})
+        c.note(270, 880, 1, key, 105);
+    c.note(270, 300, 2, 48, 120);
+    return rendered(c, 1.2, dir, "levelup");
 }
 
-// Bell-like partials for the chimes, each with its own decay.
-double chime(double t, double hz, double decay, double start, double len)
+// A heal: a celesta rising G5 B5 D6 G6 over the choir's soft G major.
+Wave heal(const std::string &dir)
 {
-    if (t < start)
-        return 0;
-    const double s = t - start;
-    const double ratios[4] = {1, 2.76, 5.40, 8.93}, weights[4] = {1, 0.45, 0.22, 0.1};
-    double v = 0;
+    Cue c;
+    c.voice(0, Celesta, 120, 40);
+    c.voice(1, Choir, 100, 40);
+    const uint8_t notes[4] = {79, 83, 86, 91};
     for (int k = 0; k < 4; ++k)
-        v += weights[k] * std::sin(twoPi * hz * ratios[k] * s) * std::exp(-s * (1 + k) / decay);
-    return v * std::min(1.0, s / 0.002) * std::min(1.0, (len - t) / 0.02);
+        c.note(80 * k, 520 - 80 * k, 0, notes[k], 105);
+    for (uint8_t key : {67, 71, 74})
+        c.note(0, 560, 1, key, 95);
+    return rendered(c, 0.6, dir, "heal");
 }
 
-// A jewel taken: a quick sparkling rise of four chimes.
-Wave jewel()
+// The game lost: cello and bassoon falling A3 G3 E3 to A2, horns and a
+// timpani under the last note.
+Wave gameOver(const std::string &dir)
 {
-    const double len = 0.9;
-    Wave w(size_t(frames(len)));
-    const double notes[4] = {88, 92, 95, 100}; // E6 G#6 B6 E7
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        double v = 0;
-        for (int k = 0; k < 4; ++k)
-            v += chime(t, midiHz(notes[k]), 0.35, 0.06 * k, len);
-        w[i] = v;
+    Cue c;
+    c.voice(0, Cello, 120, 40);
+    c.voice(1, Bassoon, 110, 40);
+    c.voice(2, Horns, 100, 40);
+    c.voice(3, Timpani, 110, 40);
+    const uint8_t notes[4] = {57, 55, 52, 45};
+    for (int k = 0; k < 4; ++k) {
+        const int32_t at = 450 * k, length = k == 3 ? 1150 : 430;
+        c.note(at, length, 0, notes[k], 110);
+        c.note(at, length, 1, notes[k], 100);
     }
-    return w;
+    c.note(1350, 1150, 2, 45, 90);
+    c.note(1350, 1150, 2, 52, 85);
+    c.note(1350, 600, 3, 45, 115);
+    return rendered(c, 2.6, dir, "gameover");
 }
 
-// A level gained: a bright major arpeggio climbing an octave, held at the top.
-Wave levelUp()
+// The game won: a trumpet's three calls on G4, then C5 and E5 to a held G5
+// over the brass section's C major, timpani under the calls and a roll and a
+// crash under the chord.
+Wave victory(const std::string &dir)
 {
-    const double len = 1.2;
-    Wave w(size_t(frames(len)));
-    const double notes[5] = {72, 76, 79, 84, 88}; // C5 E5 G5 C6 E6
-    const double brass[6] = {1, 0.6, 0.45, 0.3, 0.2, 0.12};
-    Tone tones[5];
-    Svf filters[5];
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        double v = 0;
-        for (int k = 0; k < 5; ++k) {
-            const double start = 0.09 * k;
-            if (t < start)
-                continue;
-            const double s = t - start, vibrato = 1 + 0.004 * std::sin(twoPi * 5.5 * s);
-            const double e = envelope(s, 0.015, k == 4 ? 0.45 : 0.16, len - start);
-            v += filters[k].step(tones[k].step(midiHz(notes[k]) * vibrato, brass, 6), 3000, 0.8, 0) * e;
-        }
-        w[i] = v;
+    Cue c;
+    c.voice(0, Trumpet, 120, 40);
+    c.voice(1, Brass, 110, 40);
+    c.voice(2, Trombone, 105, 40);
+    c.voice(3, Timpani, 105, 40);
+    c.voice(drums, StandardKit, 90, 40);
+    for (int k = 0; k < 3; ++k) {
+        c.note(180 * k, 150, 0, 67, 115);
+        c.note(180 * k, 150, 3, 43, 100);
     }
-    return w;
+    c.note(540, 500, 0, 72, 120);
+    c.note(540, 300, 3, 48, 110);
+    c.note(1080, 300, 0, 76, 120);
+    c.note(1400, 1750, 0, 79, 125);
+    for (uint8_t key : {60, 64, 67})
+        c.note(1400, 1750, 1, key, 110);
+    c.note(1400, 1750, 2, 48, 105);
+    for (int32_t t = 1400; t < 2800; t += 70)
+        c.note(t, 60, 3, 36, uint8_t(110 - (t - 1400) / 25));
+    c.note(1400, 1500, drums, Crash, 100);
+    return rendered(c, 3.2, dir, "victory");
 }
 
-// A heal: a soft shimmer rising through a fifth, two detuned voices beating.
-Wave heal()
+// A page turned: a dry paper flick over a pizzicato G5.
+Wave page(const std::string &dir)
 {
-    const double len = 0.6;
-    Wave w(size_t(frames(len)));
-    Tone a, b;
-    Noise n(0x4EA1u);
-    Svf air;
-    const double soft[2] = {1, 0.2};
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate, u = t / len;
-        const double hz = midiHz(79 + 7 * u);
-        const double v =
-            a.step(hz, soft, 2) + b.step(hz * 1.007, soft, 2) + 0.3 * air.step(n.next(), 6000, 2, 1);
-        w[i] = v * std::sin(M_PI * u) * (0.75 + 0.25 * std::sin(twoPi * 11 * t));
-    }
-    return w;
-}
-
-// The game lost: a slow falling minor phrase in a low, dark voice.
-Wave gameOver()
-{
-    const double len = 2.6;
-    Wave w(size_t(frames(len)));
-    const double notes[4] = {57, 55, 52, 45}; // A3 G3 E3 A2
-    const double starts[4] = {0, 0.45, 0.9, 1.35};
-    const double reed[6] = {1, 0.7, 0.5, 0.35, 0.2, 0.1};
-    Tone tones[4];
-    Svf filters[4];
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        double v = 0;
-        for (int k = 0; k < 4; ++k) {
-            if (t < starts[k])
-                continue;
-            const double s = t - starts[k];
-            const double e = envelope(s, 0.05, k == 3 ? 0.6 : 0.3, len - starts[k]);
-            v += filters[k].step(tones[k].step(midiHz(notes[k]) * (1 - 0.01 * s), reed, 6), 1200, 0.7, 0) * e;
-        }
-        w[i] = v;
-    }
-    return w;
-}
-
-// The game won: a fanfare, three short calls and a held major chord.
-Wave victory()
-{
-    const double len = 3.2;
-    Wave w(size_t(frames(len)));
-    struct Note {
-        double start, length, pitch;
-    };
-    const Note notes[] = {{0.00, 0.16, 67}, {0.18, 0.16, 67}, {0.36, 0.16, 67},
-                          {0.54, 0.50, 72}, {1.08, 0.30, 76}, {1.40, 1.80, 79},
-                          {1.40, 1.80, 72}, {1.40, 1.80, 64}, {1.40, 1.80, 48}};
-    const int count = int(sizeof notes / sizeof notes[0]);
-    const double brass[8] = {1, 0.7, 0.55, 0.45, 0.3, 0.22, 0.15, 0.1};
-    Tone tones[count];
-    Svf filters[count];
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        double v = 0;
-        for (int k = 0; k < count; ++k) {
-            const Note &nt = notes[k];
-            const double s = t - nt.start;
-            if (s < 0 || s > nt.length)
-                continue;
-            const double swell = std::min(1.0, s / 0.03) * std::min(1.0, (nt.length - s) / 0.06);
-            const double bright = 1200 + 1800 * std::min(1.0, s / 0.08);
-            v += filters[k].step(tones[k].step(midiHz(nt.pitch), brass, 8), bright, 0.8, 0) * swell;
-        }
-        w[i] = v;
-    }
-    return w;
-}
-
-// A page turned: a dry paper flick and a soft wooden tick.
-Wave page()
-{
-    const double len = 0.12;
-    Wave w(size_t(frames(len)));
+    Cue c;
+    c.voice(0, Pizzicato, 120, 16);
+    c.note(0, 100, 0, 79, 115);
+    Wave w = rendered(c, 0.12, dir, "page");
+    if (w.empty())
+        return w;
+    double loud = 0;
+    for (double v : w)
+        loud = std::max(loud, std::fabs(v));
     Noise n(0x9A6Eu);
     Svf paper;
-    Tone tick;
-    const double wood[3] = {1, 0.3, 0.1};
     for (size_t i = 0; i < w.size(); ++i) {
         const double t = double(i) / rate;
-        const double flick = paper.step(n.next(), 3500 + 8000 * t, 1.0, 2) * envelope(t, 0.01, 0.03, len);
-        w[i] = flick + 0.6 * tick.step(880, wood, 3) * envelope(t, 0.001, 0.015, len);
+        w[i] += 0.5 * loud * paper.step(n.next(), 3500 + 8000 * t, 1.0, 2) * envelope(t, 0.01, 0.03, 0.12);
     }
     return w;
 }
 
-// A game saved: two soft, round notes a fourth apart (a felt mallet on a
-// wooden bar: a sine with a faint octave, quick to speak, gently dying).
-Wave saved()
+// A game saved: two notes a fourth apart, G5 and C6 on a celesta over a
+// marimba an octave below.
+Wave saved(const std::string &dir)
 {
-    const double len = 0.5;
-    Wave w(size_t(frames(len)));
-    const double notes[2] = {67, 72}; // G4 C5
-    const double starts[2] = {0, 0.11};
-    const double mallet[2] = {1, 0.12};
-    Tone tones[2];
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = double(i) / rate;
-        double v = 0;
-        for (int k = 0; k < 2; ++k) {
-            if (t < starts[k])
-                continue;
-            const double s = t - starts[k];
-            v += tones[k].step(midiHz(notes[k]), mallet, 2) *
-                 envelope(s, 0.006, k ? 0.14 : 0.08, len - starts[k]);
-        }
-        w[i] = v;
+    Cue c;
+    c.voice(0, Celesta, 120, 30);
+    c.voice(1, Marimba, 110, 30);
+    const uint8_t notes[2] = {79, 84};
+    for (int k = 0; k < 2; ++k) {
+        c.note(110 * k, 380 - 110 * k, 0, notes[k], 110);
+        c.note(110 * k, 380 - 110 * k, 1, uint8_t(notes[k] - 12), 105);
     }
-    return w;
+    return rendered(c, 0.5, dir, "saved");
 }
 
 // Soft saturation: the sound normalised, then bent by tanh with the given
@@ -371,17 +385,26 @@ bool writeSoundEffects(const std::string &dir)
 {
     struct Effect {
         const char *name;
-        Wave (*make)();
+        Wave (*make)(const std::string &dir);
         double drive; // saturation, 0 for none
     };
-    const Effect effects[] = {{"sfx_swing.wav", swing, 3},       {"sfx_hit.wav", hit, 0},
-                              {"sfx_boss.wav", boss, 0},         {"sfx_hurt.wav", hurt, 0},
-                              {"sfx_jewel.wav", jewel, 0},       {"sfx_levelup.wav", levelUp, 0},
-                              {"sfx_heal.wav", heal, 0},         {"sfx_gameover.wav", gameOver, 2.5},
-                              {"sfx_victory.wav", victory, 1.5}, {"sfx_page.wav", page, 0},
-                              {"sfx_saved.wav", saved, 0}};
+    const Effect effects[] = {{"sfx_swing.wav", swing, 3},       {"sfx_hit.wav", hit, 4},
+                              {"sfx_boss.wav", boss, 4},         {"sfx_hurt.wav", hurt, 2.5},
+                              {"sfx_jewel.wav", jewel, 0.8},     {"sfx_levelup.wav", levelUp, 1.1},
+                              {"sfx_heal.wav", heal, 1.1},       {"sfx_gameover.wav", gameOver, 2.5},
+                              {"sfx_victory.wav", victory, 2.2}, {"sfx_page.wav", page, 1.5},
+                              {"sfx_saved.wav", saved, 1}};
+    // The renders run at once: each synthesizer is one process.
+    const int count = int(sizeof effects / sizeof effects[0]);
+    Wave waves[count];
+    std::thread renders[count];
+    for (int i = 0; i < count; ++i)
+        renders[i] = std::thread([&, i] { waves[i] = effects[i].make(dir); });
+    for (std::thread &t : renders)
+        t.join();
     bool ok = true;
-    for (const Effect &e : effects)
-        ok = writeWav(dir + "/" + e.name, toPcm(e.make(), e.drive), rate, 1) && ok;
+    for (int i = 0; i < count; ++i)
+        ok = !waves[i].empty() &&
+             writeWav(dir + "/" + effects[i].name, toPcm(waves[i], effects[i].drive), rate, 1) && ok;
     return ok;
 }

@@ -1,4 +1,4 @@
-// sfx.h - the game's sound effects, synthesised by our own code.
+// sfx.h - the game's sound effects, voiced from our own short scores and synthesis.
 #pragma once
 
 #include <string>
