@@ -167,6 +167,19 @@ class ScaledSession(Session):
         check(not faults, "%s on %d x %d at %d bits, shown at %d x from %s: %s"
               % (label, self.width, self.height, self.depth, self.factor, self.origin, "; ".join(faults)))
 
+    def expect_scaled_moving(self, image, label, tries=10):
+        """expect_scaled for a screen that changes every frame (play): a shot
+        read while the game was writing its next frame holds two frames, torn
+        between two screen rows of one game row; such a shot is taken again,
+        up to `tries` times in all. A fault in the scaling itself shows in
+        every shot."""
+        for _ in range(tries - 1):
+            if not scaling_faults(self.width, self.height, self.last_screen, self.factor, self.origin, image.data):
+                break
+            time.sleep(0.05)
+            image = self.shot(label + "-again")
+        self.expect_scaled(image, label)
+
     def focus(self):
         self.window = int(self.find_windows("--name", "Jewelward")[0])
         # The pointer over the picture's middle, as a player's would be.
@@ -214,13 +227,13 @@ def scenario_large_screen(s):
 
     play = enter_game(s)
     expect_world_view(play, s.picture("worldMap.bmp"), (0, 0), "a new game")
-    s.expect_scaled(play, "play")
+    s.expect_scaled_moving(play, "play")
     # A walk east moves the view as at 640 x 480: the camera leaves (0, 0).
     world = s.picture("worldMap.bmp")
     s.hold_until("Right", "walked", lambda shot: diff_fraction(shot, world, excludes=(HERO_BOX, HUD_BOX)) > 0.5,
                  APPEAR, longer=0)
     walked = s.shot("after-walk")
-    s.expect_scaled(walked, "play after a walk")
+    s.expect_scaled_moving(walked, "play after a walk")
     check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
 
 

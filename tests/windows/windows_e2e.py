@@ -197,8 +197,14 @@ def pace_while_walking(s, world):
     s.xdo("keyup", "Right")
     elapsed = time.time() - t0
     cpu = (s.cpu_seconds() - cpu0) / elapsed
-    time.sleep(0.2)
-    x = find_camera_x(s.shot("walked-right"), world, DOWN_TO_WALL[1], range(0, 369, 4))
+    # Until the view stands still: on a loaded machine the key's release can
+    # reach the game a few ticks late.
+    x, settled = None, time.time() + 10
+    while True:
+        time.sleep(0.2)
+        last, x = x, find_camera_x(s.shot("walked-right"), world, DOWN_TO_WALL[1], range(0, 369, 4))
+        if x == last or time.time() > settled:
+            break
     ticks = x / 4
     print("walking under Wine: %d ticks in %.2f s held = %.0f ticks/s; CPU share %.0f %%"
           % (ticks, elapsed, ticks / elapsed, 100 * cpu))
