@@ -353,20 +353,27 @@ def scenario_large(width, height, depth, where):
                 s.press("F1")
                 time.sleep(0.3)
             wait_save(s.run_dir, lambda text: True)
-        while s.game_proc.poll() is None:
-            check(time.time() < deadline, "ESC %s for 60 s did not end the game"
-                  % ("in play" if where == "play" else "on the title"))
-            focus_game(s)
-            s.press("Escape")
-            try:
-                s.game_proc.wait(1)
-            except subprocess.TimeoutExpired:
-                pass
+        escape_until_ended(s, deadline, "ESC %s for 60 s did not end the game"
+                           % ("in play" if where == "play" else "on the title"), lambda: focus_game(s))
         code = s.wait_exit(1)
         expected = 0 if where == "play" else 1
         check(code == expected, "ESC %s ended with %s, expected %d%s"
               % ("in play" if where == "play" else "on the title", code, expected, last_words(s)))
     return scenario
+
+
+def escape_until_ended(s, deadline, failure, before_each=None):
+    """ESC once a second until the game ends (a key can fall wholly inside a
+    tick that waits on the disk), `before_each` first each time."""
+    while s.game_proc.poll() is None:
+        check(time.time() < deadline, failure)
+        if before_each:
+            before_each()
+        s.press("Escape")
+        try:
+            s.game_proc.wait(1)
+        except subprocess.TimeoutExpired:
+            pass
 
 
 def root_shot(s, label):
@@ -384,7 +391,8 @@ def root_shot(s, label):
 
 def game_window(s):
     """(x, y, width, height) of the window the game names "Jewelward" once its
-    screen mode is set, or None."""
+    screen mode is set, or None (the search ignores case: before, Wine names
+    it after "jewelward.exe")."""
     for window in s.xdo("search", "--name", "^Jewelward$", tolerate=True).split():
         if s.xdo("getwindowname", window, tolerate=True).strip() != "Jewelward":
             continue
@@ -459,14 +467,7 @@ def scenario_late_focus(width, height, depth, at):
         found = (factor,) + origin
         # The keys reach the window under the pointer (no window manager).
         s.xdo("mousemove", str(found[1] + SCREEN_W * factor // 2), str(found[2] + SCREEN_H * factor // 2))
-        deadline = time.time() + 20
-        while s.game_proc.poll() is None:
-            check(time.time() < deadline, "ESC on the title for 20 s did not end the game")
-            s.press("Escape")
-            try:
-                s.game_proc.wait(1)
-            except subprocess.TimeoutExpired:
-                pass
+        escape_until_ended(s, time.time() + 20, "ESC on the title for 20 s did not end the game")
         code = s.wait_exit(1)
         check(code == 1, "ESC on the title ended with %s, expected 1%s" % (code, last_words(s)))
     return scenario
@@ -504,16 +505,8 @@ class ScaledWineSession(WineSession, ScaledSession):
         self.wait_title_in_front(launched)
 
     def covering_window(self):
-        # Named "Jewelward" by the game once its screen mode is set (the
-        # search ignores case: before, Wine names it after "jewelward.exe").
-        for window in self.xdo("search", "--name", "^Jewelward$", tolerate=True).split():
-            if self.xdo("getwindowname", window, tolerate=True).strip() != "Jewelward":
-                continue
-            geometry = self.xdo("getwindowgeometry", "--shell", window, tolerate=True)
-            fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-            if (fields.get("WIDTH"), fields.get("HEIGHT")) == (str(self.width), str(self.height)):
-                return True
-        return False
+        window = game_window(self)
+        return window is not None and window[2:] == (self.width, self.height)
 
 
 SCENARIOS = {"play": scenario_play, "damaged_data": scenario_damaged_data}
