@@ -426,7 +426,14 @@ class InstalledSession(Session):
     def start_game(self, display=None, wait_title=True):
         check(self.game_proc is None, "a game is already running")
         self.runs += 1
-        env = {"PATH": os.environ["PATH"], "HOME": self.player_home, "DISPLAY": self.display}
+        # A runtime folder of the player's own: the sound libraries make
+        # their folders there, not in the system's temporary folder.
+        runtime = os.path.join(self.tmp, "runtime")
+        if not os.path.isdir(runtime):
+            os.makedirs(runtime, mode=0o700)
+            give_to_player(runtime)
+        env = {"PATH": os.environ["PATH"], "HOME": self.player_home, "DISPLAY": self.display,
+               "XDG_RUNTIME_DIR": runtime}
         env.update(self.extra_env)
         self.game_out = os.path.join(self.tmp, "game-%d.out" % self.runs)
         self.game_err = os.path.join(self.tmp, "game-%d.err" % self.runs)

@@ -134,12 +134,21 @@ def differing(screen, picture, picture_w, step=97):
     return bad / samples
 
 
+def runtime_folder(tmp):
+    """A runtime folder of the run's own: the sound libraries make their
+    folders there, not in the system's temporary folder."""
+    runtime = os.path.join(tmp, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return runtime
+
+
 def start_game(game, run_dir, display, tmp, tag, extra_env=None):
     home = os.path.join(tmp, "home")
     os.makedirs(home, exist_ok=True)
     with open(os.path.join(home, ".asoundrc"), "w") as f:
         f.write("pcm.!default { type null }\n")
-    env = dict(os.environ, HOME=home, DISPLAY=display.name, **(extra_env or {}))
+    env = dict(os.environ, HOME=home, DISPLAY=display.name, XDG_RUNTIME_DIR=runtime_folder(tmp),
+               **(extra_env or {}))
     env.pop("XAUTHORITY", None)
     out = open(os.path.join(tmp, "game-%s.out" % tag), "w")
     err = open(os.path.join(tmp, "game-%s.err" % tag), "w")
@@ -832,7 +841,7 @@ def scenario_silent_sound_server(game, data_dir, tmp):
     display = Display(tmp)
     proc = None
     try:
-        env = dict(os.environ, HOME=home, DISPLAY=display.name)
+        env = dict(os.environ, HOME=home, DISPLAY=display.name, XDG_RUNTIME_DIR=runtime_folder(tmp))
         env.pop("XAUTHORITY", None)
         env.pop("PULSE_SERVER", None)
         with open(os.path.join(tmp, "game-silent.err"), "w") as err:
