@@ -77,6 +77,15 @@ bool brokenBytes(const DataFileRule &rule, Fault fault, const std::string &good,
     return true;
 }
 
+// The bytes of one of the generated data files, as the folder holds them.
+std::string goodFile(const LinkedDataFolder &folder, const char *name)
+{
+    bool ok = false;
+    const std::string bytes = readWholeFile(folder.file(name), &ok);
+    EXPECT_TRUE(ok) << name;
+    return bytes;
+}
+
 } // namespace
 
 TEST(DataFaults, TheDataFolderAsGeneratedPasses)
@@ -145,12 +154,7 @@ TEST(DataFaults, SeveralBrokenFilesAreAllNamed)
 TEST(DataFaults, TheMeasuredBadFilesAreRefused)
 {
     LinkedDataFolder folder;
-    const auto good = [&](const char *name) {
-        bool ok = false;
-        const std::string bytes = readWholeFile(folder.file(name), &ok);
-        EXPECT_TRUE(ok) << name;
-        return bytes;
-    };
+    const auto good = [&](const char *name) { return goodFile(folder, name); };
     const auto picture = [&](const char *name) {
         Picture p;
         EXPECT_TRUE(decodeBmp(good(name), p)) << name;
@@ -236,12 +240,7 @@ TEST(DataFaults, TheMeasuredBadFilesAreRefused)
 TEST(DataFaults, AForeignOrDamagedOverlayAtlasIsRefused)
 {
     LinkedDataFolder folder;
-    const auto good = [&](const char *name) {
-        bool ok = false;
-        const std::string bytes = readWholeFile(folder.file(name), &ok);
-        EXPECT_TRUE(ok) << name;
-        return bytes;
-    };
+    const auto good = [&](const char *name) { return goodFile(folder, name); };
     Picture atlas;
     ASSERT_TRUE(decodeBmp(good(overlayAtlasName), atlas));
     const auto plain = [](int w, int h, uint32_t rgb) {
