@@ -35,52 +35,6 @@ constexpr double targetLufs = -15.5;  // the title's level
 constexpr double zoneLiftDb = 3;      // a zone track's RMS over the title's (see above)
 constexpr double compressAboveDb = 0; // the compressor's threshold over a track's own RMS level
 
-// General MIDI programs and percussion keys the scores use.
-enum Program : uint8_t {
-    Celesta = 8,
-    Glockenspiel = 9,
-    Vibraphone = 11,
-    Marimba = 12,
-    NylonGuitar = 24,
-    Violin = 40,
-    Cello = 42,
-    Contrabass = 43,
-    TremoloStrings = 44,
-    Pizzicato = 45,
-    Harp = 46,
-    Timpani = 47,
-    Strings = 48,
-    SlowStrings = 49,
-    Choir = 52,
-    Trumpet = 56,
-    Trombone = 57,
-    Tuba = 58,
-    Horns = 60,
-    Brass = 61,
-    Oboe = 68,
-    EnglishHorn = 69,
-    Bassoon = 70,
-    Clarinet = 71,
-    Piccolo = 72,
-    Flute = 73,
-    PanFlute = 75,
-    Taiko = 116,
-    OrchestraKit = 48
-};
-enum Drum : uint8_t {
-    BassDrum = 35,
-    SideStick = 37,
-    Snare = 38,
-    LowFloorTom = 41,
-    Crash = 49,
-    Ride = 51,
-    Tambourine = 54,
-    Cymbal = 57,
-    Shaker = 70,
-    Triangle = 81
-};
-constexpr uint8_t drums = 9;
-
 struct Piece {
     int bpm, stepsPerBar, bars; // a step is a sixteenth note
     int root;                   // MIDI key of the tonic, middle octave

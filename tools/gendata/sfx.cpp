@@ -81,29 +81,6 @@ Wave swing(const std::string &)
     return w;
 }
 
-// General MIDI programs and percussion keys the effects are voiced on, the
-// music's own instruments from the same SoundFont.
-enum Program : uint8_t {
-    Celesta = 8,
-    Glockenspiel = 9,
-    Marimba = 12,
-    Cello = 42,
-    Pizzicato = 45,
-    Harp = 46,
-    Timpani = 47,
-    SlowStrings = 49,
-    Choir = 52,
-    Trumpet = 56,
-    Trombone = 57,
-    Tuba = 58,
-    Horns = 60,
-    Brass = 61,
-    Bassoon = 70,
-    StandardKit = 0
-};
-enum Drum : uint8_t { Kick = 36, Snare = 38, LowFloorTom = 41, LowTom = 45, Crash = 49, ChineseCymbal = 52 };
-constexpr uint8_t drums = 9;
-
 // An effect's short score, written part by part.
 struct Cue {
     Score score;
