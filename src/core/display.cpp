@@ -56,36 +56,78 @@ template <typename Pixel> void widenRow(const Pixel *from, Pixel *to, int width,
 }
 
 #ifdef __SSE2__
-// 32-bit pixels at 2, 3 and 4 x, the common case, four pixels at a time
-// (every x86-64 has SSE2): the widening is most of the cost of a scaled frame.
-bool widenRowQuickly(const uint32_t *from, uint32_t *to, int width, int factor)
+template <int factor> void widenFour(__m128i p, __m128i out[factor])
 {
-    if (factor < 2 || factor > 4 || width % 4 != 0)
-        return false;
-    auto *out = reinterpret_cast<__m128i *>(to);
-    for (int x = 0; x < width; x += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
-        switch (factor) {
-        case 2:
-            _mm_storeu_si128(out++, _mm_unpacklo_epi32(p, p));
-            _mm_storeu_si128(out++, _mm_unpackhi_epi32(p, p));
-            break;
-        case 3:
-            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
-            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
-            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
-            break;
-        default:
-            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
-            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
-            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
-            _mm_storeu_si128(out++, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+    if constexpr (factor == 2) {
+        out[0] = _mm_unpacklo_epi32(p, p);
+        out[1] = _mm_unpackhi_epi32(p, p);
+    } else if constexpr (factor == 3) {
+        out[0] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0));
+        out[1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1));
+        out[2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2));
+    } else {
+        out[0] = _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0));
+        out[1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1));
+        out[2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2));
+        out[3] = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+}
+
+// Each group of four source pixels widened in registers and written straight
+// into all `factor` copies of its row: the large picture is written once and
+// never read back. Where the rows are 16-byte aligned the stores bypass the
+// cache, which spares reading every line of the large picture in before it
+// is overwritten (the display reads it next, not the game).
+template <int factor, bool stream> void scaleRows32(BITMAP *from, BITMAP *to, int toX, int toY)
+{
+    const int groups = from->w / 4;
+    for (int y = 0; y < from->h; ++y) {
+        const auto *source = reinterpret_cast<const __m128i *>(from->line[y]);
+        __m128i *rows[factor];
+        for (int r = 0; r < factor; ++r)
+            rows[r] = reinterpret_cast<__m128i *>(to->line[toY + y * factor + r] + size_t(toX) * 4);
+        for (int g = 0; g < groups; ++g) {
+            __m128i out[factor];
+            widenFour<factor>(_mm_loadu_si128(source + g), out);
+            for (int r = 0; r < factor; ++r)
+                for (int k = 0; k < factor; ++k) {
+                    if constexpr (stream)
+                        _mm_stream_si128(rows[r] + g * factor + k, out[k]);
+                    else
+                        _mm_storeu_si128(rows[r] + g * factor + k, out[k]);
+                }
         }
     }
-    return true;
+    if constexpr (stream)
+        _mm_sfence();
+}
+
+template <int factor> void scaleRows32(BITMAP *from, BITMAP *to, int toX, int toY)
+{
+    bool aligned = true;
+    for (int y = 0; y < from->h * factor; ++y)
+        aligned = aligned && (reinterpret_cast<uintptr_t>(to->line[toY + y] + size_t(toX) * 4) % 16 == 0);
+    if (aligned)
+        scaleRows32<factor, true>(from, to, toX, toY);
+    else
+        scaleRows32<factor, false>(from, to, toX, toY);
+}
+
+// 32-bit pictures at 2, 3 and 4 x, the common case, four pixels at a time
+// (every x86-64 has SSE2): the copy is most of the cost of a scaled frame.
+bool scaleQuickly(BITMAP *from, BITMAP *to, int factor, int toX, int toY)
+{
+    if (bitmap_color_depth(from) != 32 || from->w % 4 != 0)
+        return false;
+    switch (factor) {
+    case 2: scaleRows32<2>(from, to, toX, toY); return true;
+    case 3: scaleRows32<3>(from, to, toX, toY); return true;
+    case 4: scaleRows32<4>(from, to, toX, toY); return true;
+    default: return false;
+    }
 }
 #else
-bool widenRowQuickly(const uint32_t *, uint32_t *, int, int)
+bool scaleQuickly(BITMAP *, BITMAP *, int, int, int)
 {
     return false;
 }
@@ -132,6 +174,8 @@ int wholeScaleFor(int displayWidth, int displayHeight)
 
 void scalePicture(BITMAP *from, BITMAP *to, int factor, int toX, int toY)
 {
+    if (scaleQuickly(from, to, factor, toX, toY))
+        return;
     const int width = from->w, bytes = (bitmap_color_depth(from) + 7) / 8;
     const size_t rowBytes = size_t(width) * size_t(factor) * size_t(bytes);
     for (int y = 0; y < from->h; ++y) {
@@ -144,10 +188,7 @@ void scalePicture(BITMAP *from, BITMAP *to, int factor, int toX, int toY)
             break;
         case 3: widenPackedRow(static_cast<const uint8_t *>(source), widened, width, factor); break;
         default:
-            if (!widenRowQuickly(static_cast<const uint32_t *>(source), reinterpret_cast<uint32_t *>(widened),
-                                 width, factor))
-                widenRow(static_cast<const uint32_t *>(source), reinterpret_cast<uint32_t *>(widened), width,
-                         factor);
+            widenRow(static_cast<const uint32_t *>(source), reinterpret_cast<uint32_t *>(widened), width, factor);
         }
         for (int r = 0; r < factor; ++r)
             std::memcpy(to->line[toY + y * factor + r] + size_t(toX) * size_t(bytes), widened, rowBytes);

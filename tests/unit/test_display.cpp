@@ -25,36 +25,45 @@ TEST(DisplayTest, TheLargestWholeFactorThatFitsBothWays)
 }
 
 // Every source pixel becomes a block of its own colour, and nothing beyond
-// the scaled picture is touched.
+// the scaled picture is touched, wherever in the target it lands.
 TEST(DisplayTest, EachPixelBecomesAUniformBlockAtEveryDepth)
 {
     startHeadless();
     // 7 wide: no row or column lines up by luck; 8: whole groups of four
-    // pixels, which 32-bit rows widen four at a time.
+    // pixels, which 32-bit rows widen four at a time. The target is 8 pixels
+    // wider than the scaled picture: at 32 bits its rows then keep the
+    // 16-byte alignment of its start at a corner 0 or 4 pixels in, and lose it
+    // 1 pixel in, so both ways of writing them are checked.
     const int h = 5;
     for (int w : {7, 8})
         for (int depth : {8, 15, 16, 24, 32}) {
-            for (int factor : {1, 2, 3, 4, 5, maxScale}) {
-                BitmapPool pool;
-                BITMAP *from = pool.adopt(create_bitmap_ex(depth, w, h));
-                BITMAP *to = pool.adopt(create_bitmap_ex(depth, w * factor + 3, h * factor + 2));
-                ASSERT_TRUE(from && to);
-                const int mask = depth == 8 ? 0xff : depth == 15 ? 0x7fff : depth == 16 ? 0xffff : 0xffffff;
-                const int outside = 0x5a5a5a & mask;
-                clear_to_color(to, outside);
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        putpixel(from, x, y, (x * 37 + y * 101 + 0x123456 * (x + 1)) & mask);
-                scalePicture(from, to, factor);
-                for (int y = 0; y < to->h; ++y)
-                    for (int x = 0; x < to->w; ++x) {
-                        const bool inPicture = x < w * factor && y < h * factor;
-                        const int expected = inPicture ? getpixel(from, x / factor, y / factor) : outside;
-                        ASSERT_EQ(getpixel(to, x, y), expected)
-                            << w << " wide, depth " << depth << ", factor " << factor << ", at " << x << ", "
-                            << y;
-                    }
-            }
+            for (int factor : {1, 2, 3, 4, 5, maxScale})
+                for (int toX : {0, 1, 4}) {
+                    const int toY = toX == 1 ? 1 : 0;
+                    BitmapPool pool;
+                    BITMAP *from = pool.adopt(create_bitmap_ex(depth, w, h));
+                    BITMAP *to = pool.adopt(create_bitmap_ex(depth, w * factor + 8, h * factor + 2));
+                    ASSERT_TRUE(from && to);
+                    const int mask = depth == 8    ? 0xff
+                                     : depth == 15 ? 0x7fff
+                                     : depth == 16 ? 0xffff
+                                                   : 0xffffff;
+                    const int outside = 0x5a5a5a & mask;
+                    clear_to_color(to, outside);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            putpixel(from, x, y, (x * 37 + y * 101 + 0x123456 * (x + 1)) & mask);
+                    scalePicture(from, to, factor, toX, toY);
+                    for (int y = 0; y < to->h; ++y)
+                        for (int x = 0; x < to->w; ++x) {
+                            const int u = x - toX, v = y - toY;
+                            const bool inPicture = u >= 0 && v >= 0 && u < w * factor && v < h * factor;
+                            const int expected = inPicture ? getpixel(from, u / factor, v / factor) : outside;
+                            ASSERT_EQ(getpixel(to, x, y), expected)
+                                << w << " wide, depth " << depth << ", factor " << factor << ", corner " << toX
+                                << ", " << toY << ", at " << x << ", " << y;
+                        }
+                }
         }
 }
 
