@@ -188,7 +188,8 @@ void scalePicture(BITMAP *from, BITMAP *to, int factor, int toX, int toY)
             break;
         case 3: widenPackedRow(static_cast<const uint8_t *>(source), widened, width, factor); break;
         default:
-            widenRow(static_cast<const uint32_t *>(source), reinterpret_cast<uint32_t *>(widened), width, factor);
+            widenRow(static_cast<const uint32_t *>(source), reinterpret_cast<uint32_t *>(widened), width,
+                     factor);
         }
         for (int r = 0; r < factor; ++r)
             std::memcpy(to->line[toY + y * factor + r] + size_t(toX) * size_t(bytes), widened, rowBytes);
@@ -200,8 +201,8 @@ bool openDisplay()
     int displayWidth = 0, displayHeight = 0;
     const bool sizeKnown = get_desktop_resolution(&displayWidth, &displayHeight) == 0;
     // The 640 x 480 mode first, wherever the display offers it.
-    const bool fullScreen =
-        displayListsMode(screenWidth, screenHeight) && setMode(GFX_AUTODETECT_FULLSCREEN, screenWidth, screenHeight);
+    const bool fullScreen = displayListsMode(screenWidth, screenHeight) &&
+                            setMode(GFX_AUTODETECT_FULLSCREEN, screenWidth, screenHeight);
     const int factor = sizeKnown ? wholeScaleFor(displayWidth, displayHeight) : 1;
     // A real 640 x 480 mode (a monitor that scales it) stays as it is, and so
     // does a display too small to hold the picture twice.

@@ -60,8 +60,8 @@ TEST(DisplayTest, EachPixelBecomesAUniformBlockAtEveryDepth)
                             const bool inPicture = u >= 0 && v >= 0 && u < w * factor && v < h * factor;
                             const int expected = inPicture ? getpixel(from, u / factor, v / factor) : outside;
                             ASSERT_EQ(getpixel(to, x, y), expected)
-                                << w << " wide, depth " << depth << ", factor " << factor << ", corner " << toX
-                                << ", " << toY << ", at " << x << ", " << y;
+                                << w << " wide, depth " << depth << ", factor " << factor << ", corner "
+                                << toX << ", " << toY << ", at " << x << ", " << y;
                         }
                 }
         }
