@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real game under Xvfb: the title, the
 # hero behind a roof in the village, the hero under a wood's canopy, and a
-# fight with an ogre with the HUD. Writes docs/title.png, docs/village.png,
-# docs/wood.png and docs/fight.png.
+# fight with an ogre with the HUD, and the arena, the east fields, a wall top
+# and a birch wood. Writes docs/title.png, docs/village.png, docs/wood.png,
+# docs/arena.png, docs/fields.png, docs/wall-top.png, docs/birches.png and
+# docs/fight.png.
 #   tools/screenshots.sh BUILD_FOLDER
 # DISPLAYS="40 41" picks the Xvfb display numbers tried (default 81 to 99).
 set -euo pipefail
@@ -78,6 +80,24 @@ left_title
 sleep 0.5
 import -window root "$root/docs/wood.png"
 stop
+
+# The world's other country, one shot each: the dark lord's arena under its
+# cliff, the east fields in their plots, a wall's flagstone walk between its
+# battlements, and a birch wood in the south-west.
+shot() { # NAME CAMERA_X CAMERA_Y HERO_X HERO_Y ZONE
+  printf '%d\n%d\n%d\n%d\n%d\n1\n25\n25\n20\n20\n0\n10\n0\n0\n0\n' "$2" "$3" "$4" "$5" "$6" \
+    > "$work/data/heroData.txt"
+  start
+  press F2
+  left_title
+  sleep 0.5
+  import -window root "$root/docs/$1.png"
+  stop
+}
+shot arena 2280 2200 2552 2392 2
+shot fields 2100 1500 2372 1692 2
+shot wall-top 1500 928 1772 1120 0
+shot birches 400 1700 672 1892 1
 
 # A fight with an ogre, mid-swing: the enemies are placed from the clock's
 # second at F2, so the replay tool tells where they stand for a second just
