@@ -98,10 +98,10 @@ const Cut *cutAt(const Cells &m, int x, int py)
     return nullptr;
 }
 
-// The cell whose plan holds ground point (x, py), or -1, as the grid gives
-// it before the cuts: a tall cell's plan reaches footExtent pixels past its
+// The cell whose plan holds ground point (x, py), or -1, as the grid's
+// columns give it: a tall cell's plan reaches footExtent pixels past its
 // south edge.
-int rawPlanRow(const Cells &m, int x, int py)
+int gridPlanRow(const Cells &m, int x, int py)
 {
     if (x < 0 || py < 0 || x >= N * 32 || py >= N * 32)
         return -1;
@@ -110,6 +110,53 @@ int rawPlanRow(const Cells &m, int x, int py)
         if (onPlan(m.kind[r][c]))
             return r;
     return -1;
+}
+
+constexpr int woodWander = 7; // how far a wood's side strays from its cells' border, either way
+
+// How far east of the grid line x = b a wood's side runs at plan row py: it
+// swings from one side of the line to the other every 20 to 34 pixels,
+// 4 to 7 pixels out each time, ragged with leaves, so it never follows the
+// line. Into a gap one cell wide the wood only draws back (`inward` gives
+// that direction), so that the gap stays as wide as it is walked.
+int woodSide(int b, int py, int inward)
+{
+    const float t = (py + 40 * hashUnit(b, 0, 171)) / (20 + 14 * hashUnit(b, 1, 171));
+    const int k = int(std::floor(t));
+    const float f = t - k, w = f * f * (3 - 2 * f);
+    auto swing = [&](int i) {
+        const float a = 4 + 3.5f * hashUnit(b, i, 172);
+        return (i & 1) ? a : -a;
+    };
+    float s = swing(k) + (swing(k + 1) - swing(k)) * w;
+    s += 2.f * (hashUnit(b, py / 3, 173) - 0.5f);
+    if (inward != 0) // never back on the line where the swing turns
+        s = inward * (4 + 0.5f * std::fabs(s));
+    return std::clamp(int(std::lround(s)), -woodWander, woodWander);
+}
+
+// The cell whose plan holds ground point (x, py), or -1, before the cuts.
+// Where a wood's side borders open ground, the border wanders off the grid
+// line; everything else keeps to the grid's columns.
+int rawPlanRow(const Cells &m, int x, int py)
+{
+    if (x < 0 || py < 0 || x >= N * 32 || py >= N * 32)
+        return -1;
+    const int b = (x + 16) / 32 * 32;
+    if (b > 0 && b < N * 32 && std::abs(x - b) <= woodWander) {
+        const int west = gridPlanRow(m, b - 1, py), east = gridPlanRow(m, b, py);
+        const int cw = b / 32 - 1, ce = b / 32, r = py / 32;
+        const bool woodWest = west >= 0 && m.kind[west][cw] == oForest && east < 0 && !m.blocked[r][ce];
+        const bool woodEast = east >= 0 && m.kind[east][ce] == oForest && west < 0 && !m.blocked[r][cw];
+        if (woodWest || woodEast) {
+            // A gap one cell wide: the free cell's far side is blocked too.
+            const int far = woodWest ? ce + 1 : cw - 1;
+            const bool gap = far >= 0 && far < N && m.blocked[r][far];
+            const int edge = b + woodSide(b, py, !gap ? 0 : woodWest ? -1 : 1);
+            return x < edge ? west : east;
+        }
+    }
+    return gridPlanRow(m, x, py);
 }
 
 // The same, with the cuts taken away.
@@ -121,7 +168,11 @@ int planRow(const Cells &m, int x, int py)
 Obstacle planKind(const Cells &m, int x, int py)
 {
     const int r = planRow(m, x, py);
-    return r < 0 ? oNone : m.kind[r][x / 32];
+    if (r < 0)
+        return oNone;
+    // Only a wood's wandering side reaches over a column whose own cell is
+    // not on the plan.
+    return onPlan(m.kind[r][x / 32]) ? m.kind[r][x / 32] : oForest;
 }
 
 // ---------------------------------------------------------------- layout
@@ -335,14 +386,19 @@ void classify(Cells &m)
                 if (m.kind[r][c] == oForest) {
                     // A tree stands on the forest floor, its foot at (x, y); a
                     // front row stands in the plan's stretch south of the
-                    // cell. Its crown rises over the trunk and must not reach
-                    // sideways over a free cell beside the wood.
+                    // cell. Its crown rises over the trunk and may lean
+                    // sideways over a free cell beside the wood, each tree
+                    // its own way, though never into the middle of that cell;
+                    // beside a gap one cell wide, each draws back its own way.
                     if (r + 1 < N && !isTall(m.kind[r + 1][c]))
                         cr.y += 32;
                     for (int dc = -1; dc <= 1; dc += 2) {
                         const int x = c + dc;
-                        if (x >= 0 && x < N && !m.blocked[r][x])
-                            room = std::min(room, dc < 0 ? cr.x - c * 32.f : (c + 1) * 32.f - cr.x);
+                        if (x < 0 || x >= N || m.blocked[r][x])
+                            continue;
+                        const bool gap = x + dc >= 0 && x + dc < N && m.blocked[r][x + dc];
+                        const float lean = (gap ? -1 : 1) * (2 + 5 * hashUnit(c, r, 940 + k));
+                        room = std::min(room, lean - 3 + (dc < 0 ? cr.x - c * 32.f : (c + 1) * 32.f - cr.x));
                     }
                 } else
                     for (int dr = -2; dr <= 2; ++dr)
@@ -982,7 +1038,10 @@ struct Painter {
             return {paintCrag(x, y, 0)};
         // Open ground (also between the boulders of a pile), with the shadows
         // things throw to the south-east.
-        Col g = groundAt(x, y, r, c);
+        // Where a wood draws back from its cells' border, the ground of the
+        // open cell beside it runs on under the trees.
+        const bool woodEdge = blocked && m.kind[r][c] == oForest && n.dist < woodWander + 1;
+        Col g = woodEdge ? groundAt(x, y, n.r, n.c) : groundAt(x, y, r, c);
         float shade = 1;
         if (!blocked && n.dist < 12 && m.kind[n.r][n.c] != oRock)
             shade -= 0.1f * (1 - n.dist / 12);
