@@ -730,21 +730,29 @@ Col paintWallFace(int x, int z, int r)
     return s * (0.92f - 0.18f * smooth(0, wallHeight, float(wallHeight - z)));
 }
 
-// The top of a wall at plan point (x, py): a walk of slabs between
-// battlements along every edge of the plan.
+// The top of a wall at plan point (x, py): a walkway of flagstones, each
+// its own size, shape and shade, between battlements along every edge of
+// the plan.
 Col paintWallTop(const Cells &m, int x, int py)
 {
-    const int row = int(std::floor(py / 10.f));
-    const int slab = int(std::floor((x + (row & 1) * 8) / 16.f));
-    Col s = mix(hex(0x8C8E9A), hex(0xAEB0BA), hashUnit(slab, row, 102));
-    s = s * (0.9f + 0.16f * hashUnit(x / 2, py / 2, 103));
-    const float fx = (x + (row & 1) * 8) / 16.f - slab, fy = py / 10.f - row;
-    if (fx < 0.07f || fy < 0.1f)
-        s = s * 0.6f;
-    // Distance to the plan's edge, up to 6 pixels each way.
-    int edge = 6;
+    // Flagstones: the regions of a jittered lattice of points, joints of
+    // dark mortar between them, their rims worn and lit from the north-west.
+    const float fx = x + 0.5f + 3 * (valueNoise(x / 9.f, py / 9.f, 106) - 0.5f);
+    const float fy = py + 0.5f + 3 * (valueNoise(x / 9.f + 7, py / 9.f, 107) - 0.5f);
+    const Split stone = nearestSplit(fx, fy, 15, 108);
+    const float tone = hashUnit(stone.id1, 1, 109);
+    Col s = mix(hex(0x8A8A92), hex(0xB8B6BC), tone);
+    s = mix(s, hex(0xA4A2A0), 0.35f * hashUnit(stone.id1, 2, 109)); // some stones warmer
+    s = s * (0.93f + 0.09f * hashUnit(x / 2, py / 2, 103) + 0.04f * hashUnit(x, py, 110));
+    const Split lit = nearestSplit(fx + 1, fy + 1, 15, 108);
+    if (stone.edge < 0.9f)
+        s = hex(0x44444E) * (0.9f + 0.2f * hashUnit(x, py, 111));
+    else if (stone.edge < 1.9f)
+        s = s * (lit.id1 == stone.id1 ? 0.84f : 1.1f);
+    // Distance to the plan's edge, up to 7 pixels each way.
+    int edge = 7;
     bool southEdge = false;
-    for (int d = 1; d < 6; ++d) {
+    for (int d = 1; d < 7; ++d) {
         const bool n = planKind(m, x, py - d) != oWall, so = planKind(m, x, py + d) != oWall;
         const bool w = planKind(m, x - d, py) != oWall, e = planKind(m, x + d, py) != oWall;
         if (n || so || w || e) {
@@ -753,18 +761,33 @@ Col paintWallTop(const Cells &m, int x, int py)
             break;
         }
     }
-    if (edge < 6) {
-        // Battlements: merlons of dressed stone, crenels between them.
-        const int along = southEdge || edge == 6                                                       ? x
+    if (edge < 7) {
+        // Battlements: a parapet 5 pixels thick, merlons of dressed stone
+        // (the south edge's in step with those on the south face) and
+        // crenels between them down to the parapet's floor; the merlons
+        // throw a shadow on the walkway's nearest flagstones.
+        const int along = southEdge ? x
                           : (planKind(m, x - edge, py) != oWall || planKind(m, x + edge, py) != oWall) ? py
                                                                                                        : x;
         const bool merlon = (along / 7) % 2 == 0;
-        s = merlon ? hex(0xB4B6C0) * (0.9f + 0.12f * hashUnit(along / 7, edge, 105)) : s * 0.55f;
-        if (edge == 1)
-            s = s * 0.7f;
+        if (edge >= 6) {
+            if (merlon)
+                s = s * 0.72f;
+        } else if (merlon) {
+            s = hex(0xB8BAC4) * (0.9f + 0.12f * hashUnit(along / 7, 0, 105) + 0.05f * hashUnit(x, py, 112));
+            if (along % 7 == 0 || edge == 5)
+                s = s * 0.7f; // the joint between merlons, their inner face
+            else if (edge == 1)
+                s = s * 1.08f; // the outer rim in the light
+        } else {
+            s = hex(0x6C6E7A) * (0.9f + 0.12f * hashUnit(x / 2, py / 2, 113));
+            if (edge == 1)
+                s = s * 0.8f;
+        }
     }
     const float moss = fractal(x / 25.f, py / 25.f, 3, 104);
-    return mix(s, hex(0x5E7A3A), 0.4f * smooth(0.66f, 0.78f, moss));
+    const float mossy = smooth(0.66f, 0.78f, moss) * (stone.edge < 1.9f ? 1.f : 0.6f); // moss keeps to the joints
+    return mix(s, hex(0x5E7A3A), 0.4f * mossy);
 }
 
 // The undergrowth of a wood: its south face at height z < hedgeHeight, its
