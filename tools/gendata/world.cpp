@@ -421,24 +421,73 @@ void classify(Cells &m)
 
 const Col grassDark = hex(0x468231), grassLight = hex(0x79A844);
 
+// Pebbles and crumbs on bare earth, drawn pixel by pixel: on a jittered
+// lattice of 7 x 7 pixel spots some hold a pebble of one to three pixels
+// across, lit on its north-west side, its shadow to the south-east; dark
+// crumbs and pale grains between.
+Col earthDetail(Col c, int x, int y, uint32_t seed)
+{
+    const int tx = int(std::floor(x / 7.f)), ty = int(std::floor(y / 7.f));
+    for (int j = -1; j <= 0; ++j)
+        for (int i = -1; i <= 0; ++i) {
+            const int cx = tx + i, cy = ty + j;
+            if (hashUnit(cx, cy, seed) > 0.22f)
+                continue;
+            const float px = cx * 7 + 1 + 5 * hashUnit(cx, cy, seed + 1), py = cy * 7 + 1 + 5 * hashUnit(cx, cy, seed + 2);
+            const float r = 0.8f + 1.1f * hashUnit(cx, cy, seed + 3);
+            const float dx = x + 0.5f - px, dy = y + 0.5f - py;
+            static const Col stones[3] = {hex(0xC8BBA0), hex(0xA8A294), hex(0xB89C78)};
+            const Col stone = stones[hash3(cx, cy, seed + 4) % 3];
+            if (dx * dx + dy * dy < r * r)
+                return stone * (dx + dy < -0.6f ? 1.12f : dx + dy > 0.8f ? 0.84f : 1.f);
+            const float sx = dx - 1, sy = dy - 1;
+            if (sx * sx + sy * sy < r * r)
+                c = c * 0.72f; // the pebble's shadow
+        }
+    const float speck = hashUnit(x, y, seed + 5);
+    if (speck < 0.05f)
+        return c * 0.7f;
+    if (speck > 0.96f)
+        return c * 1.15f;
+    return c;
+}
+
 Col paintGrass(int x, int y)
 {
     const float big = fractal(x / 110.f, y / 110.f, 3, 11);
     Col c = mix(grassDark, grassLight, smooth(0.25f, 0.75f, big));
-    const float mid = fractal(x / 14.f, y / 14.f, 2, 12);
-    c = c * (0.86f + 0.28f * mid);
-    // Blades: streaks that are taller than wide.
-    const float blade = valueNoise(x / 1.3f, y / 3.2f, 13);
-    c = c * (0.93f + 0.14f * blade);
+    // Patches of a few shades, not a smooth blur: the shade steps, dithered
+    // pixel by pixel where it changes.
+    const float mid = fractal(x / 14.f, y / 14.f, 2, 12) + 0.12f * (hashUnit(x, y, 22) - 0.5f);
+    c = c * (mid < 0.42f ? 0.9f : mid < 0.58f ? 0.99f : 1.07f);
+    // Tufts: on a jittered lattice of 5 x 6 pixel spots, most hold a tuft
+    // of one-pixel blades rising from a root in shade, lit at the tips.
+    const int tx = int(std::floor(x / 5.f)), ty = int(std::floor(y / 6.f));
+    float blade = 1;
+    for (int j = 0; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const int cx = tx + i, cy = ty + j;
+            if (hashUnit(cx, cy, 23) < 0.25f)
+                continue;
+            const int rx = cx * 5 + int(5 * hashUnit(cx, cy, 24)), ry = cy * 6 + int(6 * hashUnit(cx, cy, 25));
+            const int h = 2 + int(3 * hashUnit(cx, cy, 26));
+            const int lean = int(3 * hashUnit(cx, cy, 27)) - 1; // the side blades' lean
+            const int dx = x - rx, up = ry - y;
+            if (dx == 0 && up >= 0 && up < h)
+                blade = std::max(blade, up == h - 1 ? 1.3f : 1.18f);
+            else if ((dx == -1 || dx == 1) && up >= 1 && up < h - 1 + (dx == lean))
+                blade = std::max(blade, 1.12f);
+            else if (dx == 0 && up == -1 && blade == 1)
+                blade = 0.82f; // the root's shade
+        }
+    c = c * blade;
     // Bare earth in wide soft patches.
     const float earth = fractal(x / 170.f + 40, y / 170.f, 3, 14);
     const float e = smooth(0.625f, 0.645f, earth + 0.08f * (mid - 0.5f) + 0.03f * hashUnit(x / 2, y / 2, 18));
     if (e > 0) {
         // Crisp grains and crumbs of earth, as sharp as the figures.
         Col dirt = mix(hex(0x86683F), hex(0xAC8E62), hashUnit(x / 2, y / 2, 15));
-        dirt = dirt * (0.9f + 0.16f * hashUnit(x, y, 21));
-        if (hashUnit(x / 3, y / 3, 16) < 0.02f)
-            dirt = hex(0xC8BBA0); // pebbles
+        dirt = earthDetail(dirt * (0.9f + 0.16f * hashUnit(x, y, 21)), x, y, 16);
         c = mix(c, dirt, e);
     }
     // Flowers, a few per patch of meadow.
@@ -491,12 +540,7 @@ Col paintPath(int x, int y)
 {
     Col c = mix(hex(0xA98B60), hex(0xC9AE80), fractal(x / 20.f, y / 20.f, 3, 41));
     c = c * (0.9f + 0.1f * hashUnit(x / 2, y / 2, 42) + 0.08f * hashUnit(x, y, 45));
-    const int px = x / 4, py = y / 4;
-    if (hashUnit(px, py, 43) < 0.06f)
-        c = mix(c, hex(0x8A7A66), 0.6f);
-    else if (hashUnit(px, py, 44) < 0.04f)
-        c = mix(c, hex(0xE0D4B8), 0.6f);
-    return c;
+    return earthDetail(c, x, y, 43);
 }
 
 Col paintField(int x, int y)
