@@ -543,22 +543,93 @@ Col paintPath(int x, int y)
     return earthDetail(c, x, y, 43);
 }
 
+// One plot's rows of crops at (u, v), u along the furrows, v across them.
+Col paintCrop(int kind, float u, float v, float spacing, int x, int y, uint32_t seed)
+{
+    const float t = v / spacing;
+    const float ridge = 0.5f + 0.5f * std::cos(t * 2 * float(M_PI));
+    Col soil = mix(hex(0x7A5634), hex(0xA88052), ridge);
+    soil = soil * (0.9f + 0.12f * hashUnit(x / 2, y / 2, 52) + 0.08f * hashUnit(x, y, 54));
+    const int row = int(std::floor(t));
+    const float across = (t - row - 0.5f) * spacing; // pixels from the ridge's middle
+    switch (kind) {
+    case 0:
+    case 1: { // young shoots along every ridge
+        const int cx = int(std::floor(u / 6.f));
+        const float lx = u / 6.f - cx - 0.5f;
+        const float leaf = 1 - std::hypot(lx * 1.4f, across / spacing * 3.2f);
+        const float grow = 0.45f + 0.5f * hashUnit(cx, row, seed);
+        if (leaf > 1 - grow * 0.75f)
+            return mix(hex(0x5E9A34), hex(0x9CC850), clamp01(0.5f - lx - across / spacing));
+        return soil;
+    }
+    case 2: { // ripe grain standing in rows, ears catching the light
+        if (std::fabs(across) > spacing * 0.38f)
+            return soil * 0.85f;
+        Col grain = mix(hex(0xC09A48), hex(0xE2C66E), hashUnit(int(u), row, seed));
+        if (hashUnit(int(u) / 2, int(v), seed + 1) < 0.2f)
+            grain = grain * 1.12f;
+        return grain * (across < 0 ? 1.05f : 0.92f);
+    }
+    case 3: { // cabbages: round heads on the ridges
+        const int cx = int(std::floor(u / 9.f));
+        const float lx = u - (cx + 0.5f) * 9, d = std::hypot(lx, across);
+        const float rad = 2.6f + 1.2f * hashUnit(cx, row, seed);
+        if (d < rad)
+            return mix(hex(0x5A8E3A), hex(0x9CC46A), clamp01(0.55f - (lx + across) / (2 * rad))) *
+                   (0.95f + 0.1f * hashUnit(x, y, seed + 2));
+        return soil;
+    }
+    default: // ploughed and resting: bare furrows, clods on the ridges
+        if (hashUnit(int(u) / 2, row * 7 + int(across), seed + 3) < 0.08f)
+            return soil * 1.15f;
+        return soil * (0.9f + 0.1f * ridge);
+    }
+}
+
+// The east fields: plots of different crops in bands, their furrows east-west
+// or north-south, hedges, fences or grass margins between them.
 Col paintField(int x, int y)
 {
-    // Furrows run east-west; young crops sit on every ridge.
-    const float v = y / 8.f + 0.6f * (valueNoise(x / 50.f, y / 50.f, 51) - 0.5f);
-    const float ridge = 0.5f + 0.5f * std::cos(v * 2 * float(M_PI));
-    Col soil = mix(hex(0x6E4E30), hex(0xA07A4E), ridge);
-    soil = soil * (0.88f + 0.14f * hashUnit(x / 2, y / 2, 52) + 0.08f * hashUnit(x, y, 54));
-    const int cx = int(std::floor(x / 6.f)), cy = int(std::floor(v));
-    const float lx = x / 6.f - cx - 0.5f, ly = v - cy - 0.5f;
-    const float leaf = 1 - std::hypot(lx * 1.4f, ly * 3.2f);
-    const float grow = 0.45f + 0.5f * hashUnit(cx, cy, 53);
-    if (leaf > 1 - grow * 0.75f) {
-        Col green = mix(hex(0x5E9A34), hex(0x9CC850), clamp01(0.5f - lx - ly));
-        return mix(soil, green, smooth(1 - grow * 0.75f, 1 - grow * 0.75f + 0.1f, leaf));
+    // Plot borders wander a little, as walked out by hand.
+    const float wx = x + 10 * (fractal(x / 70.f, y / 70.f, 2, 55) - 0.5f);
+    const float wy = y + 10 * (fractal(x / 70.f + 31, y / 70.f, 2, 56) - 0.5f);
+    const float bandH = 150;
+    const int band = int(std::floor(wy / bandH));
+    const float plotW = 120 + 110 * hashUnit(band, 0, 57), shift = 200 * hashUnit(band, 1, 57);
+    const int plot = int(std::floor((wx + shift) / plotW));
+    const float toEdgeV = std::min(wy - band * bandH, (band + 1) * bandH - wy);
+    const float left = wx + shift - plot * plotW, right = (plot + 1) * plotW - (wx + shift);
+    const float toEdgeU = std::min(left, right);
+    // What stands on the plot's border: each band's north border is one kind
+    // all along, each plot's west border its own.
+    const bool northBorder = toEdgeV <= toEdgeU;
+    const int border = northBorder ? int(hash3(wy - band * bandH < bandH / 2 ? band : band + 1, 0, 58) % 3)
+                                   : int(hash3(left < right ? plot : plot + 1, band, 59) % 3);
+    const float toEdge = std::min(toEdgeV, toEdgeU);
+    const float bush = 2.5f + 2 * valueNoise(x / 3.f, y / 3.f, 65); // a hedge's ragged width
+    if (border == 0 && toEdge < bush) { // a hedge, lit from the north-west
+        Col leaf = mix(hex(0x4E8A2E), hex(0x86B848), hashUnit(x / 2, y / 2, 60));
+        const float speck = hashUnit(x, y, 61);
+        leaf = leaf * (speck < 0.15f ? 1.15f : speck > 0.9f ? 0.88f : 1.f);
+        const bool shadeSide = northBorder ? wy - band * bandH < bandH / 2 : left < right;
+        return leaf * (toEdge > bush - 1 && shadeSide ? 0.8f : 1.f);
     }
-    return soil;
+    if (border == 1 && toEdge < 2.5f) { // a fence: a rail between posts
+        const float along = northBorder ? wx : wy;
+        const bool post = std::fmod(along + 1000, 14.f) < 2;
+        if (post || toEdge < 1)
+            return (post ? hex(0x7A5834) : hex(0xA88050)) * (0.9f + 0.15f * hashUnit(x, y, 62));
+    }
+    if (toEdge < 5)
+        return paintGrass(x, y); // a margin of grass along the border
+    const uint32_t seed = hash3(plot, band, 63);
+    const int kind = int(seed % 5);
+    const bool northSouth = (seed >> 8) % 3 == 0;
+    const float spacing = 6 + 4 * hashUnit(plot, band, 64);
+    const float wobble = 0.6f * spacing * (valueNoise(x / 50.f, y / 50.f, 51) - 0.5f);
+    return northSouth ? paintCrop(kind, wy, wx + wobble, spacing, x, y, seed)
+                      : paintCrop(kind, wx, wy + wobble, spacing, x, y, seed);
 }
 
 Col paintSand(int x, int y)
