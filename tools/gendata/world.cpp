@@ -136,27 +136,36 @@ int woodSide(int b, int py, int inward)
 }
 
 // The cell whose plan holds ground point (x, py), or -1, before the cuts.
-// Where a wood's side borders open ground, the border wanders off the grid
-// line; everything else keeps to the grid's columns.
+// Where a wood's or a cliff's side borders open ground, the border wanders
+// off the grid line, and a cliff's north edge draws back from its line
+// unevenly; everything else keeps to the grid's cells.
 int rawPlanRow(const Cells &m, int x, int py)
 {
     if (x < 0 || py < 0 || x >= N * 32 || py >= N * 32)
         return -1;
+    auto wanders = [](Obstacle k) { return k == oForest || k == oCrag; };
+    int row = -2;
     const int b = (x + 16) / 32 * 32;
     if (b > 0 && b < N * 32 && std::abs(x - b) <= woodWander) {
         const int west = gridPlanRow(m, b - 1, py), east = gridPlanRow(m, b, py);
         const int cw = b / 32 - 1, ce = b / 32, r = py / 32;
-        const bool woodWest = west >= 0 && m.kind[west][cw] == oForest && east < 0 && !m.blocked[r][ce];
-        const bool woodEast = east >= 0 && m.kind[east][ce] == oForest && west < 0 && !m.blocked[r][cw];
+        const bool woodWest = west >= 0 && wanders(m.kind[west][cw]) && east < 0 && !m.blocked[r][ce];
+        const bool woodEast = east >= 0 && wanders(m.kind[east][ce]) && west < 0 && !m.blocked[r][cw];
         if (woodWest || woodEast) {
             // A gap one cell wide: the free cell's far side is blocked too.
             const int far = woodWest ? ce + 1 : cw - 1;
             const bool gap = far >= 0 && far < N && m.blocked[r][far];
             const int edge = b + woodSide(b, py, !gap ? 0 : woodWest ? -1 : 1);
-            return x < edge ? west : east;
+            row = x < edge ? west : east;
         }
     }
-    return gridPlanRow(m, x, py);
+    if (row == -2)
+        row = gridPlanRow(m, x, py);
+    const int c = x / 32;
+    if (row > 0 && m.kind[row][c] == oCrag && !m.blocked[row - 1][c] && !onPlan(m.kind[row - 1][c]) &&
+        py - row * 32 < 6.5f * valueNoise(x / 11.f, float(row), 174))
+        return -1;
+    return row;
 }
 
 // The same, with the cuts taken away.
@@ -170,9 +179,12 @@ Obstacle planKind(const Cells &m, int x, int py)
     const int r = planRow(m, x, py);
     if (r < 0)
         return oNone;
-    // Only a wood's wandering side reaches over a column whose own cell is
-    // not on the plan.
-    return onPlan(m.kind[r][x / 32]) ? m.kind[r][x / 32] : oForest;
+    // Only a wood's or a cliff's wandering side reaches over a column whose
+    // own cell is not on the plan: it is the kind beside.
+    const int c = x / 32;
+    if (onPlan(m.kind[r][c]))
+        return m.kind[r][c];
+    return c > 0 && onPlan(m.kind[r][c - 1]) ? m.kind[r][c - 1] : m.kind[r][std::min(N - 1, c + 1)];
 }
 
 // ---------------------------------------------------------------- layout
@@ -272,8 +284,10 @@ void classify(Cells &m)
             const bool enemyBlocked = enemyGrid[r][c] != '0';
             if (!m.blocked[r][c]) {
                 m.kind[r][c] = oNone;
-                if (!enemyBlocked)
-                    m.ground[r][c] = inBossBox(r, c) ? gAsh : gGrass;
+                if (inBossBox(r, c)) // the arena's floor runs up to the foot of its cliffs
+                    m.ground[r][c] = gAsh;
+                else if (!enemyBlocked)
+                    m.ground[r][c] = gGrass;
                 else if (r >= 92)
                     m.ground[r][c] = gSand;
                 else if (r <= 55 && c <= 31)
@@ -752,14 +766,6 @@ Near nearestOther(const Cells &m, float x, float y, int r, int c, bool blockedSe
     return n;
 }
 
-// How far the obstacle's outline may stray over its cells' border.
-float outlineSlack(Obstacle k, float x, float y)
-{
-    if (k == oHouse || k == oWall)
-        return 0;
-    const float n = fractal(x / 9.f, y / 9.f, 2, 81);
-    return k == oCrag ? 1 + 6 * (n - 0.5f) : 1 + 4 * (n - 0.5f);
-}
 
 // The south face of a house at height z over its foot (0 at the ground), at
 // x of cell column c whose house component is `comp`.
@@ -964,6 +970,38 @@ Col paintCrag(int x, int y, float inside)
     return rock;
 }
 
+// The south face of a cliff round the arena at height z over its foot:
+// layers of rock in steps, each its own shade, split by upright fissures,
+// darker toward the foot, its lip in the light.
+Col paintCliffFace(int x, int py, int z)
+{
+    Col rock = paintCrag(x, py - z, 10);
+    const int layer = (z + int(4 * valueNoise(x / 13.f, py / 40.f, 175))) / 3;
+    rock = rock * (0.8f + 0.25f * hashUnit(layer, x / 9, 176));
+    if ((z + int(4 * valueNoise(x / 13.f, py / 40.f, 175))) % 3 == 0)
+        rock = rock * 0.75f; // the seam under each layer
+    if (valueNoise(x / 3.f, float(layer), 177) < 0.12f)
+        rock = rock * 0.55f; // a fissure
+    rock = rock * (0.5f + 0.05f * z);
+    if (z == cragHeight - 1)
+        rock = rock * 1.35f; // the lip
+    return rock;
+}
+
+// The top of a cliff: its rim lit where it breaks off to the north or the
+// west, in shade where it breaks off to the east.
+Col paintCliffTop(const Cells &m, int x, int py)
+{
+    Col rock = paintCrag(x, py, 10);
+    for (int d = 1; d <= 3; ++d) {
+        if (planKind(m, x, py - d) != oCrag || planKind(m, x - d, py) != oCrag)
+            return rock * (d == 1 ? 1.4f : d == 2 ? 1.2f : 1.08f);
+        if (planKind(m, x + d, py) != oCrag)
+            return rock * (d == 1 ? 0.6f : 0.8f);
+    }
+    return rock;
+}
+
 // An open door in the back face of a porch, a villager standing in it: a
 // timber frame round the dark inside, a lintel over it.
 Col paintDoor(const Cut &k, int x, int z)
@@ -1129,7 +1167,7 @@ struct Painter {
             out = z == wallHeight ? Look{paintWallTop(m, x, py), true} : Look{paintWallFace(x, z, r)};
             return true;
         case oCrag:
-            out = {z == cragHeight ? paintCrag(x, py, 10) : paintCrag(x, py - z, 10) * (0.45f + 0.03f * z)};
+            out = {z == cragHeight ? paintCliffTop(m, x, py) : paintCliffFace(x, py, z)};
             return true;
         default: out = {paintHedge(x, py, z)}; return true;
         }
@@ -1169,16 +1207,13 @@ struct Painter {
                 g = hex(0x58524A);
             return {mix(groundAt(x, y, r, c) * 0.85f, g, s)};
         }
-        if (blocked && m.kind[r][c] == oCrag)
+        if (blocked && m.kind[r][c] == oCrag && n.dist >= woodWander + 1)
             return {paintCrag(x, y, n.dist)};
-        if (!blocked && n.dist < 8 && m.kind[n.r][n.c] == oCrag &&
-            n.dist < outlineSlack(oCrag, float(x), float(y)))
-            return {paintCrag(x, y, 0)};
         // Open ground (also between the boulders of a pile), with the shadows
         // things throw to the south-east.
         // Where a wood draws back from its cells' border, the ground of the
         // open cell beside it runs on under the trees.
-        const bool woodEdge = blocked && m.kind[r][c] == oForest && n.dist < woodWander + 1;
+        const bool woodEdge = blocked && (m.kind[r][c] == oForest || m.kind[r][c] == oCrag) && n.dist < woodWander + 1;
         Col g = woodEdge ? groundAt(x, y, n.r, n.c) : groundAt(x, y, r, c);
         float shade = 1;
         if (!blocked && n.dist < 12 && m.kind[n.r][n.c] != oRock)
