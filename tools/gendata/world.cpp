@@ -304,8 +304,9 @@ void classify(Cells &m)
                 m.kind[r][c] = oCrag;
             else if (r <= 55 && c <= 31)
                 m.kind[r][c] = thin ? oWall : oHouse;
-            else if ((c >= 32 && c <= 64 && r <= 91) || r == 91 || thin)
-                m.kind[r][c] = oWall;
+            else if ((c >= 32 && c <= 64 && r <= 91) || r == 91 ||
+                     (thin && sizes[m.component[r][c]] == std::max(h, v)))
+                m.kind[r][c] = oWall; // out in the wild, a wall only where the line stands alone
             else
                 m.kind[r][c] = sizes[m.component[r][c]] <= 6 ? oRock : oForest;
         }
@@ -425,7 +426,24 @@ void classify(Cells &m)
                             room = std::min(room, std::hypot(ex, ey));
                         }
                 cr.r = std::min(cr.r, room + 3);
-                if (cr.r >= 5)
+                if (cr.r < 5)
+                    continue;
+                // No tree rises out of a wall or a roof: none whose crown or
+                // trunk would be drawn over the top of one standing behind it.
+                bool overTop = false;
+                if (m.kind[r][c] == oForest) {
+                    const float cy = cr.y - crownLift - cr.r;
+                    for (int k2 = 0; k2 < 12 && !overTop; ++k2) {
+                        const float a = float(k2) * float(M_PI) / 4, f = k2 < 8 ? 0.9f : 0;
+                        const float px = cr.x + f * cr.r * std::cos(a);
+                        const float py = k2 < 8 ? cy + f * cr.r * std::sin(a) : cy + (cr.y - cy) * (k2 - 8) / 4.f;
+                        for (int z = 0; z <= tallestThing && !overTop; z += 4) {
+                            const Obstacle o = planKind(m, int(px), int(py) + z);
+                            overTop = (o == oWall || o == oHouse) && z >= heightOf(o) - 4;
+                        }
+                    }
+                }
+                if (!overTop)
                     m.crowns[r][c].push_back(cr);
             }
         }
