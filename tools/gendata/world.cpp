@@ -19,9 +19,12 @@ namespace
 enum Ground : uint8_t { gGrass, gStreet, gPath, gField, gSand, gAsh };
 enum Obstacle : uint8_t { oNone, oHouse, oWall, oForest, oRock, oCrag };
 
+enum TreeKind : uint8_t { tOak, tFir, tBirch };
+
 struct Crown {
     float x, y, r;
     uint32_t seed;
+    TreeKind kind = tOak;
 };
 
 constexpr int N = gridRows;
@@ -279,6 +282,25 @@ void classify(Cells &m)
             }
             sizes.push_back(size);
         }
+    // A line of blocked cells one cell wide is a wall.
+    auto thinAt = [&](int r, int c) {
+        const int h = m.runCol1[r][c] - m.runCol0[r][c] + 1, v = m.runRow1[r][c] - m.runRow0[r][c] + 1;
+        return (v == 1 && h >= 3) || (h == 1 && v >= 3);
+    };
+    // Out in the wild, only where most of the line it lies on is one cell
+    // wide: a single cell of a wood's ragged edge is part of the wood, not a
+    // stone post standing among its trees.
+    auto wallLine = [&](int r, int c) {
+        const bool across = m.runCol1[r][c] > m.runCol0[r][c];
+        int thinCells = 0, cells = 0;
+        if (across)
+            for (int x = m.runCol0[r][c]; x <= m.runCol1[r][c]; ++x)
+                ++cells, thinCells += thinAt(r, x);
+        else
+            for (int y = m.runRow0[r][c]; y <= m.runRow1[r][c]; ++y)
+                ++cells, thinCells += thinAt(y, c);
+        return thinCells * 2 > cells;
+    };
     for (int r = 0; r < N; ++r)
         for (int c = 0; c < N; ++c) {
             const bool enemyBlocked = enemyGrid[r][c] != '0';
@@ -298,15 +320,13 @@ void classify(Cells &m)
                     m.ground[r][c] = gPath;
                 continue;
             }
-            const int h = m.runCol1[r][c] - m.runCol0[r][c] + 1, v = m.runRow1[r][c] - m.runRow0[r][c] + 1;
-            const bool thin = (v == 1 && h >= 3) || (h == 1 && v >= 3);
+            const bool thin = thinAt(r, c);
             if (inBossBox(r, c))
                 m.kind[r][c] = oCrag;
             else if (r <= 55 && c <= 31)
                 m.kind[r][c] = thin ? oWall : oHouse;
-            else if ((c >= 32 && c <= 64 && r <= 91) || r == 91 ||
-                     (thin && sizes[m.component[r][c]] == std::max(h, v)))
-                m.kind[r][c] = oWall; // out in the wild, a wall only where the line stands alone
+            else if ((c >= 32 && c <= 64 && r <= 91) || r == 91 || (thin && wallLine(r, c)))
+                m.kind[r][c] = oWall;
             else
                 m.kind[r][c] = sizes[m.component[r][c]] <= 6 ? oRock : oForest;
         }
@@ -397,6 +417,24 @@ void classify(Cells &m)
                 cr.r = m.kind[r][c] == oForest ? 12 + 7 * hashUnit(c, r, 930 + k)
                                                : 9 + 6 * hashUnit(c, r, 930 + k);
                 cr.seed = s;
+                if (m.kind[r][c] == oForest) {
+                    // Each stretch of country grows its own trees: broad oaks,
+                    // dark firs or light small birches, a few of another kind
+                    // among them, and its own size of crown.
+                    const int zr = r / 18, zc = c / 18;
+                    const TreeKind zone = TreeKind(hash3(zc, zr, 950) % 3);
+                    cr.kind = hashUnit(c, r, 960 + k) < 0.8f ? zone : TreeKind(hash3(c, r, 970 + k) % 3);
+                    const float grow = 0.85f + 0.3f * hashUnit(zc, zr, 951);
+                    cr.r = (cr.kind == tOak ? 12 + 7 * hashUnit(c, r, 930 + k)
+                            : cr.kind == tFir ? 9 + 5 * hashUnit(c, r, 930 + k)
+                                              : 9 + 4 * hashUnit(c, r, 930 + k)) * grow;
+                    // The wood's north row is broad-crowned and full, so that
+                    // its crowns cover the forest floor rising behind it.
+                    if (r > 0 && !m.blocked[r - 1][c]) {
+                        cr.kind = cr.kind == tFir ? tOak : cr.kind;
+                        cr.r = 12 + 7 * hashUnit(c, r, 930 + k);
+                    }
+                }
                 float room = 1e9f; // distance to the nearest free cell
                 if (m.kind[r][c] == oForest) {
                     // A tree stands on the forest floor, its foot at (x, y); a
@@ -1048,6 +1086,18 @@ Col paintPorch(const Cut &k, int x, int y, bool riser)
     return s;
 }
 
+// How wide a fir's crown is each side of its trunk at row y: a cone of
+// ragged tiers from its lowest branches, crownLift over its foot, to its tip
+// 2.6 times its radius higher.
+float firHalfWidth(const Crown &cr, int y)
+{
+    const float base = cr.y - crownLift, up = base - (y + 0.5f), height = 2.6f * cr.r;
+    if (up < 0 || up > height)
+        return 0;
+    const float tier = std::fmod(up, cr.r * 0.7f) / (cr.r * 0.7f);
+    return cr.r * (1 - up / height) * (0.75f + 0.25f * (1 - tier));
+}
+
 struct Look {
     Col c;
     bool over = false; // also drawn over the figures
@@ -1130,7 +1180,8 @@ struct Painter {
                         continue;
                     const float cy = cr.y - crownLift - cr.r;
                     const float dx = x + 0.5f - cr.x, dy = y + 0.5f - cy;
-                    const bool inCrown = dx * dx + dy * dy < cr.r * cr.r;
+                    const bool inCrown = cr.kind == tFir ? firHalfWidth(cr, y) > std::fabs(dx)
+                                                         : dx * dx + dy * dy < cr.r * cr.r;
                     const bool inTrunk = std::fabs(dx) < 2.6f && y + 0.5f >= cy && y + 0.5f <= cr.y;
                     if (inCrown || inTrunk)
                         best = &cr, crown = inCrown;
@@ -1143,12 +1194,33 @@ struct Painter {
     {
         if (!crown) {
             const float dx = x + 0.5f - cr.x;
+            if (cr.kind == tBirch) { // white bark with dark marks
+                Col bark = hex(0xD8D2C4) * (0.7f + 0.35f * clamp01(0.5f - dx / 2.6f));
+                return hashUnit(x / 3, y / 2, cr.seed & 1023) < 0.25f ? hex(0x3A3430) : bark;
+            }
             Col bark = hex(0x5A3E24) * (0.75f + 0.35f * clamp01(0.5f - dx / 2.6f));
             return bark * (0.9f + 0.2f * hashUnit(x, y / 2, cr.seed & 1023));
         }
+        if (cr.kind == tFir) {
+            // Tiers of needles, each tier's lower edge in the shade of the
+            // one over it, lit from the west.
+            const float base = cr.y - crownLift, up = base - (y + 0.5f);
+            const float tier = std::fmod(up, cr.r * 0.7f) / (cr.r * 0.7f);
+            const float half = firHalfWidth(cr, y), dx = (x + 0.5f - cr.x) / std::max(1.f, half);
+            static const Col firs[3] = {hex(0x2A5E36), hex(0x24523A), hex(0x30663A)};
+            float k = 0.55f + 0.4f * clamp01(0.5f - 0.6f * dx) + 0.25f * (hashUnit(x, y, cr.seed & 1023) - 0.5f);
+            if (tier < 0.22f)
+                k *= 0.65f;
+            if (std::fabs(dx) > 0.82f)
+                k *= 0.7f;
+            return firs[cr.seed % 3] * k;
+        }
         Crown lifted = cr;
         lifted.y = cr.y - crownLift - cr.r;
-        return shadeCrown(lifted, x, y, false);
+        Col leaf = shadeCrown(lifted, x, y, false);
+        if (cr.kind == tBirch) // lighter, yellower leaves, as vivid as young leaves are
+            leaf = Col{leaf.r * 1.25f, leaf.g * 1.45f, leaf.b * 0.2f};
+        return leaf;
     }
 
     // What stands taller than a figure, if anything covers the pixel.
