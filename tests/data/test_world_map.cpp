@@ -473,9 +473,10 @@ TEST(WorldMap, WoodOutlinesWanderOffTheGridLines)
                     borders[size_t(x)] = true;
         trace(false, k * 32, borders);
     }
-    std::printf("%ld wood cells; of %ld pixels of grid line bordering them, %ld have the outline on the line; "
-                "longest straight run %ld px, ending at (%d, %d)\n",
-                woodCells, bordering, onLine, worstRun, worstX, worstY);
+    std::printf(
+        "%ld wood cells; of %ld pixels of grid line bordering them, %ld have the outline on the line; "
+        "longest straight run %ld px, ending at (%d, %d)\n",
+        woodCells, bordering, onLine, worstRun, worstX, worstY);
     EXPECT_GT(woodCells, 300);
     EXPECT_LE(worstRun, 96);
 }

@@ -425,9 +425,10 @@ void classify(Cells &m)
                     const TreeKind zone = TreeKind(hash3(zc, zr, 950) % 3);
                     cr.kind = hashUnit(c, r, 960 + k) < 0.8f ? zone : TreeKind(hash3(c, r, 970 + k) % 3);
                     const float grow = 0.85f + 0.3f * hashUnit(zc, zr, 951);
-                    cr.r = (cr.kind == tOak ? 12 + 7 * hashUnit(c, r, 930 + k)
+                    cr.r = (cr.kind == tOak   ? 12 + 7 * hashUnit(c, r, 930 + k)
                             : cr.kind == tFir ? 9 + 5 * hashUnit(c, r, 930 + k)
-                                              : 9 + 4 * hashUnit(c, r, 930 + k)) * grow;
+                                              : 9 + 4 * hashUnit(c, r, 930 + k)) *
+                           grow;
                     // The wood's north row is broad-crowned and full, so that
                     // its crowns cover the forest floor rising behind it.
                     if (r > 0 && !m.blocked[r - 1][c]) {
@@ -474,7 +475,8 @@ void classify(Cells &m)
                     for (int k2 = 0; k2 < 12 && !overTop; ++k2) {
                         const float a = float(k2) * float(M_PI) / 4, f = k2 < 8 ? 0.9f : 0;
                         const float px = cr.x + f * cr.r * std::cos(a);
-                        const float py = k2 < 8 ? cy + f * cr.r * std::sin(a) : cy + (cr.y - cy) * (k2 - 8) / 4.f;
+                        const float py =
+                            k2 < 8 ? cy + f * cr.r * std::sin(a) : cy + (cr.y - cy) * (k2 - 8) / 4.f;
                         for (int z = 0; z <= tallestThing && !overTop; z += 4) {
                             const Obstacle o = planKind(m, int(px), int(py) + z);
                             overTop = (o == oWall || o == oHouse) && z >= heightOf(o) - 4;
@@ -503,7 +505,8 @@ Col earthDetail(Col c, int x, int y, uint32_t seed)
             const int cx = tx + i, cy = ty + j;
             if (hashUnit(cx, cy, seed) > 0.22f)
                 continue;
-            const float px = cx * 7 + 1 + 5 * hashUnit(cx, cy, seed + 1), py = cy * 7 + 1 + 5 * hashUnit(cx, cy, seed + 2);
+            const float px = cx * 7 + 1 + 5 * hashUnit(cx, cy, seed + 1),
+                        py = cy * 7 + 1 + 5 * hashUnit(cx, cy, seed + 2);
             const float r = 0.8f + 1.1f * hashUnit(cx, cy, seed + 3);
             const float dx = x + 0.5f - px, dy = y + 0.5f - py;
             static const Col stones[3] = {hex(0xC8BBA0), hex(0xA8A294), hex(0xB89C78)};
@@ -539,7 +542,8 @@ Col paintGrass(int x, int y)
             const int cx = tx + i, cy = ty + j;
             if (hashUnit(cx, cy, 23) < 0.25f)
                 continue;
-            const int rx = cx * 5 + int(5 * hashUnit(cx, cy, 24)), ry = cy * 6 + int(6 * hashUnit(cx, cy, 25));
+            const int rx = cx * 5 + int(5 * hashUnit(cx, cy, 24)),
+                      ry = cy * 6 + int(6 * hashUnit(cx, cy, 25));
             const int h = 2 + int(3 * hashUnit(cx, cy, 26));
             const int lean = int(3 * hashUnit(cx, cy, 27)) - 1; // the side blades' lean
             const int dx = x - rx, up = ry - y;
@@ -678,7 +682,7 @@ Col paintField(int x, int y)
                                    : int(hash3(left < right ? plot : plot + 1, band, 59) % 3);
     const float toEdge = std::min(toEdgeV, toEdgeU);
     const float bush = 2.5f + 2 * valueNoise(x / 3.f, y / 3.f, 65); // a hedge's ragged width
-    if (border == 0 && toEdge < bush) { // a hedge, lit from the north-west
+    if (border == 0 && toEdge < bush) {                             // a hedge, lit from the north-west
         Col leaf = mix(hex(0x4E8A2E), hex(0x86B848), hashUnit(x / 2, y / 2, 60));
         const float speck = hashUnit(x, y, 61);
         leaf = leaf * (speck < 0.15f ? 1.15f : speck > 0.9f ? 0.88f : 1.f);
@@ -822,7 +826,6 @@ Near nearestOther(const Cells &m, float x, float y, int r, int c, bool blockedSe
     return n;
 }
 
-
 // The south face of a house at height z over its foot (0 at the ground), at
 // x of cell column c whose house component is `comp`.
 Col paintHouseFace(const Cells &m, int x, int z, int r, int c)
@@ -943,7 +946,7 @@ Col paintWallTop(const Cells &m, int x, int py)
         // (the south edge's in step with those on the south face) and
         // crenels between them down to the parapet's floor; the merlons
         // throw a shadow on the walkway's nearest flagstones.
-        const int along = southEdge ? x
+        const int along = southEdge                                                                    ? x
                           : (planKind(m, x - edge, py) != oWall || planKind(m, x + edge, py) != oWall) ? py
                                                                                                        : x;
         const bool merlon = (along / 7) % 2 == 0;
@@ -963,7 +966,8 @@ Col paintWallTop(const Cells &m, int x, int py)
         }
     }
     const float moss = fractal(x / 25.f, py / 25.f, 3, 104);
-    const float mossy = smooth(0.66f, 0.78f, moss) * (stone.edge < 1.9f ? 1.f : 0.6f); // moss keeps to the joints
+    const float mossy =
+        smooth(0.66f, 0.78f, moss) * (stone.edge < 1.9f ? 1.f : 0.6f); // moss keeps to the joints
     return mix(s, hex(0x5E7A3A), 0.4f * mossy);
 }
 
@@ -1208,7 +1212,8 @@ struct Painter {
             const float tier = std::fmod(up, cr.r * 0.7f) / (cr.r * 0.7f);
             const float half = firHalfWidth(cr, y), dx = (x + 0.5f - cr.x) / std::max(1.f, half);
             static const Col firs[3] = {hex(0x2A5E36), hex(0x24523A), hex(0x30663A)};
-            float k = 0.55f + 0.4f * clamp01(0.5f - 0.6f * dx) + 0.25f * (hashUnit(x, y, cr.seed & 1023) - 0.5f);
+            float k =
+                0.55f + 0.4f * clamp01(0.5f - 0.6f * dx) + 0.25f * (hashUnit(x, y, cr.seed & 1023) - 0.5f);
             if (tier < 0.22f)
                 k *= 0.65f;
             if (std::fabs(dx) > 0.82f)
@@ -1244,7 +1249,8 @@ struct Painter {
             return false;
         const int r = planRow(m, x, py), c = x / 32;
         if (z < doorHeight && (k == oHouse || k == oWall))
-            if (const Cut *cut = cutAt(m, x, py + 1); cut && cut->porch && x >= cut->doorX0 && x <= cut->doorX1) {
+            if (const Cut *cut = cutAt(m, x, py + 1);
+                cut && cut->porch && x >= cut->doorX0 && x <= cut->doorX1) {
                 out = {paintDoor(*cut, x, z)};
                 return true;
             }
@@ -1256,9 +1262,7 @@ struct Painter {
         case oWall:
             out = z == wallHeight ? Look{paintWallTop(m, x, py), true} : Look{paintWallFace(x, z, r)};
             return true;
-        case oCrag:
-            out = {z == cragHeight ? paintCliffTop(m, x, py) : paintCliffFace(x, py, z)};
-            return true;
+        case oCrag: out = {z == cragHeight ? paintCliffTop(m, x, py) : paintCliffFace(x, py, z)}; return true;
         default: out = {paintHedge(x, py, z)}; return true;
         }
     }
@@ -1303,7 +1307,8 @@ struct Painter {
         // things throw to the south-east.
         // Where a wood draws back from its cells' border, the ground of the
         // open cell beside it runs on under the trees.
-        const bool woodEdge = blocked && (m.kind[r][c] == oForest || m.kind[r][c] == oCrag) && n.dist < woodWander + 1;
+        const bool woodEdge =
+            blocked && (m.kind[r][c] == oForest || m.kind[r][c] == oCrag) && n.dist < woodWander + 1;
         Col g = woodEdge ? groundAt(x, y, n.r, n.c) : groundAt(x, y, r, c);
         float shade = 1;
         if (!blocked && n.dist < 12 && m.kind[n.r][n.c] != oRock)
