@@ -352,3 +352,131 @@ TEST(WorldOverlay, FeetStopAtTheDrawnFootAndTheOverlayMissesAFigureInFront)
     EXPECT_EQ(footFar, 0);
     EXPECT_EQ(covered, 0);
 }
+
+namespace
+{
+
+double luminance(uint32_t c)
+{
+    return 0.299 * (c >> 16 & 255) + 0.587 * (c >> 8 & 255) + 0.114 * (c & 255);
+}
+
+// Where the outline crosses a short span across a grid line: the span's
+// strongest step of brightness, the picture smoothed over five pixels along
+// the line so that the texture of leaves and grass does not count as an
+// edge. `along(t)` is the span's t-th pixel; returns the index of the pixel
+// after the step, or -1 where the span has no clear edge at all.
+template <class At> int strongestStep(At along, int length)
+{
+    int best = -1;
+    double most = 12; // a real edge, not texture
+    double last = along(0);
+    for (int t = 1; t < length; ++t) {
+        const double v = along(t);
+        if (std::fabs(v - last) > most)
+            most = std::fabs(v - last), best = t;
+        last = v;
+    }
+    return best;
+}
+
+} // namespace
+
+// A wood's outline (the undergrowth, the trunks and the crowns over them, as
+// the world and its overlay show them together) wanders: along no grid line
+// bordering a wood does it run straight on (or within a crown's rim of) the
+// line for more than three cells. Each border between a wood cell and a free
+// cell is read across, row by row (or column by column): the outline there is
+// the strongest edge near the line.
+TEST(WorldMap, WoodOutlinesWanderOffTheGridLines)
+{
+    const Picture world = readPicture("worldMap.bmp"), overlay = readOverlay();
+    ASSERT_EQ(world.w, worldPixels);
+    // A wood cell: a blocked cell whose tops (its own, and the crowns of its
+    // trees standing up to two cells over it) are mostly leaves, green.
+    std::vector<bool> woods(size_t(gridRows) * gridColumns, false);
+    long woodCells = 0;
+    for (int r = 0; r < gridRows; ++r)
+        for (int c = 0; c < gridColumns; ++c) {
+            if (heroGrid[r][c] == '0')
+                continue;
+            long tops = 0, green = 0;
+            for (int y = std::max(0, r * 32 - 64); y < r * 32 + 32; ++y)
+                for (int x = c * 32; x < c * 32 + 32; ++x)
+                    if (const uint32_t p = overlay.at(x, y); p != maskColour) {
+                        const int red = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+                        ++tops, green += g > red && g > b;
+                    }
+            woods[size_t(r) * gridColumns + c] = tops > 0 && green > tops * 4 / 5;
+            woodCells += woods[size_t(r) * gridColumns + c];
+        }
+    auto wood = [&](int r, int c) {
+        return r >= 0 && c >= 0 && r < gridRows && c < gridColumns && woods[size_t(r) * gridColumns + c];
+    };
+    auto freeCell = [&](int r, int c) {
+        return r >= 0 && c >= 0 && r < gridRows && c < gridColumns && heroGrid[r][c] == '0';
+    };
+    // Pixels across the line read each way, pixels along it smoothed each
+    // way, and how near the line the outline runs straight along it: a
+    // crown's rim poking a pixel or two over a ruler-straight edge does not
+    // make it wander.
+    constexpr int reach = 8, smear = 2, hug = 3;
+    // The longest run of pixels along a line, among those marked in
+    // `borders`, that have the outline within `hug` pixels of the line.
+    long worstRun = 0, onLine = 0, bordering = 0;
+    int worstX = 0, worstY = 0;
+    auto trace = [&](bool vertical, int line, const std::vector<bool> &borders) {
+        long run = 0;
+        for (int t = 0; t < worldPixels; ++t) {
+            bool on = false;
+            if (borders[size_t(t)] && t >= smear && t + smear < worldPixels) {
+                ++bordering;
+                auto at = [&](int k) {
+                    double sum = 0;
+                    for (int s = -smear; s <= smear; ++s)
+                        sum += vertical ? luminance(world.at(line - reach + k, t + s))
+                                        : luminance(world.at(t + s, line - reach + k));
+                    return sum / (2 * smear + 1);
+                };
+                on = std::abs(strongestStep(at, 2 * reach) - reach) <= hug;
+            }
+            onLine += on;
+            run = on ? run + 1 : 0;
+            if (run > worstRun)
+                worstRun = run, worstX = vertical ? line : t, worstY = vertical ? t : line;
+        }
+    };
+    // Vertical lines x = 32 k, bordering a wood on one side, from half a cell
+    // above its cell (its face rises there) to half a cell below it (its
+    // plan reaches there), and open ground on the other: no blocked cell in
+    // that column whose face or top could be drawn at that height.
+    auto openColumn = [&](int c, int y) {
+        for (int r = std::max(0, (y - 70) / 32); r <= std::min(gridRows - 1, (y + 44) / 32); ++r)
+            if (!freeCell(r, c))
+                return false;
+        return true;
+    };
+    for (int k = 1; k < gridColumns; ++k) {
+        std::vector<bool> borders(worldPixels, false);
+        for (int r = 0; r < gridRows; ++r)
+            for (int y = std::max(0, r * 32 - 16); y < std::min(worldPixels, r * 32 + 48); ++y)
+                if ((wood(r, k - 1) && openColumn(k, y)) || (wood(r, k) && openColumn(k - 1, y)))
+                    borders[size_t(y)] = true;
+        trace(true, k * 32, borders);
+    }
+    // Horizontal lines y = 32 r, along the north and south edges of the woods.
+    for (int k = 1; k < gridRows; ++k) {
+        std::vector<bool> borders(worldPixels, false);
+        for (int c = 0; c < gridColumns; ++c)
+            if ((wood(k - 1, c) && freeCell(k, c)) || (wood(k, c) && freeCell(k - 1, c)))
+                for (int x = c * 32; x < c * 32 + 32; ++x)
+                    borders[size_t(x)] = true;
+        trace(false, k * 32, borders);
+    }
+    std::printf(
+        "%ld wood cells; of %ld pixels of grid line bordering them, %ld have the outline on the line; "
+        "longest straight run %ld px, ending at (%d, %d)\n",
+        woodCells, bordering, onLine, worstRun, worstX, worstY);
+    EXPECT_GT(woodCells, 300);
+    EXPECT_LE(worstRun, 96);
+}

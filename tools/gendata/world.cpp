@@ -19,9 +19,12 @@ namespace
 enum Ground : uint8_t { gGrass, gStreet, gPath, gField, gSand, gAsh };
 enum Obstacle : uint8_t { oNone, oHouse, oWall, oForest, oRock, oCrag };
 
+enum TreeKind : uint8_t { tOak, tFir, tBirch };
+
 struct Crown {
     float x, y, r;
     uint32_t seed;
+    TreeKind kind = tOak;
 };
 
 constexpr int N = gridRows;
@@ -98,10 +101,10 @@ const Cut *cutAt(const Cells &m, int x, int py)
     return nullptr;
 }
 
-// The cell whose plan holds ground point (x, py), or -1, as the grid gives
-// it before the cuts: a tall cell's plan reaches footExtent pixels past its
+// The cell whose plan holds ground point (x, py), or -1, as the grid's
+// columns give it: a tall cell's plan reaches footExtent pixels past its
 // south edge.
-int rawPlanRow(const Cells &m, int x, int py)
+int gridPlanRow(const Cells &m, int x, int py)
 {
     if (x < 0 || py < 0 || x >= N * 32 || py >= N * 32)
         return -1;
@@ -110,6 +113,62 @@ int rawPlanRow(const Cells &m, int x, int py)
         if (onPlan(m.kind[r][c]))
             return r;
     return -1;
+}
+
+constexpr int woodWander = 7; // how far a wood's side strays from its cells' border, either way
+
+// How far east of the grid line x = b a wood's side runs at plan row py: it
+// swings from one side of the line to the other every 20 to 34 pixels,
+// 4 to 7 pixels out each time, ragged with leaves, so it never follows the
+// line. Into a gap one cell wide the wood only draws back (`inward` gives
+// that direction), so that the gap stays as wide as it is walked.
+int woodSide(int b, int py, int inward)
+{
+    const float t = (py + 40 * hashUnit(b, 0, 171)) / (20 + 14 * hashUnit(b, 1, 171));
+    const int k = int(std::floor(t));
+    const float f = t - k, w = f * f * (3 - 2 * f);
+    auto swing = [&](int i) {
+        const float a = 4 + 3.5f * hashUnit(b, i, 172);
+        return (i & 1) ? a : -a;
+    };
+    float s = swing(k) + (swing(k + 1) - swing(k)) * w;
+    s += 2.f * (hashUnit(b, py / 3, 173) - 0.5f);
+    if (inward != 0) // never back on the line where the swing turns
+        s = inward * (4 + 0.5f * std::fabs(s));
+    return std::clamp(int(std::lround(s)), -woodWander, woodWander);
+}
+
+// The cell whose plan holds ground point (x, py), or -1, before the cuts.
+// Where a wood's or a cliff's side borders open ground, the border wanders
+// off the grid line, and a cliff's north edge draws back from its line
+// unevenly; everything else keeps to the grid's cells.
+int rawPlanRow(const Cells &m, int x, int py)
+{
+    if (x < 0 || py < 0 || x >= N * 32 || py >= N * 32)
+        return -1;
+    auto wanders = [](Obstacle k) { return k == oForest || k == oCrag; };
+    int row = -2;
+    const int b = (x + 16) / 32 * 32;
+    if (b > 0 && b < N * 32 && std::abs(x - b) <= woodWander) {
+        const int west = gridPlanRow(m, b - 1, py), east = gridPlanRow(m, b, py);
+        const int cw = b / 32 - 1, ce = b / 32, r = py / 32;
+        const bool woodWest = west >= 0 && wanders(m.kind[west][cw]) && east < 0 && !m.blocked[r][ce];
+        const bool woodEast = east >= 0 && wanders(m.kind[east][ce]) && west < 0 && !m.blocked[r][cw];
+        if (woodWest || woodEast) {
+            // A gap one cell wide: the free cell's far side is blocked too.
+            const int far = woodWest ? ce + 1 : cw - 1;
+            const bool gap = far >= 0 && far < N && m.blocked[r][far];
+            const int edge = b + woodSide(b, py, !gap ? 0 : woodWest ? -1 : 1);
+            row = x < edge ? west : east;
+        }
+    }
+    if (row == -2)
+        row = gridPlanRow(m, x, py);
+    const int c = x / 32;
+    if (row > 0 && m.kind[row][c] == oCrag && !m.blocked[row - 1][c] && !onPlan(m.kind[row - 1][c]) &&
+        py - row * 32 < 6.5f * valueNoise(x / 11.f, float(row), 174))
+        return -1;
+    return row;
 }
 
 // The same, with the cuts taken away.
@@ -121,7 +180,14 @@ int planRow(const Cells &m, int x, int py)
 Obstacle planKind(const Cells &m, int x, int py)
 {
     const int r = planRow(m, x, py);
-    return r < 0 ? oNone : m.kind[r][x / 32];
+    if (r < 0)
+        return oNone;
+    // Only a wood's or a cliff's wandering side reaches over a column whose
+    // own cell is not on the plan: it is the kind beside.
+    const int c = x / 32;
+    if (onPlan(m.kind[r][c]))
+        return m.kind[r][c];
+    return c > 0 && onPlan(m.kind[r][c - 1]) ? m.kind[r][c - 1] : m.kind[r][std::min(N - 1, c + 1)];
 }
 
 // ---------------------------------------------------------------- layout
@@ -216,13 +282,34 @@ void classify(Cells &m)
             }
             sizes.push_back(size);
         }
+    // A line of blocked cells one cell wide is a wall.
+    auto thinAt = [&](int r, int c) {
+        const int h = m.runCol1[r][c] - m.runCol0[r][c] + 1, v = m.runRow1[r][c] - m.runRow0[r][c] + 1;
+        return (v == 1 && h >= 3) || (h == 1 && v >= 3);
+    };
+    // Out in the wild, only where most of the line it lies on is one cell
+    // wide: a single cell of a wood's ragged edge is part of the wood, not a
+    // stone post standing among its trees.
+    auto wallLine = [&](int r, int c) {
+        const bool across = m.runCol1[r][c] > m.runCol0[r][c];
+        int thinCells = 0, cells = 0;
+        if (across)
+            for (int x = m.runCol0[r][c]; x <= m.runCol1[r][c]; ++x)
+                ++cells, thinCells += thinAt(r, x);
+        else
+            for (int y = m.runRow0[r][c]; y <= m.runRow1[r][c]; ++y)
+                ++cells, thinCells += thinAt(y, c);
+        return thinCells * 2 > cells;
+    };
     for (int r = 0; r < N; ++r)
         for (int c = 0; c < N; ++c) {
             const bool enemyBlocked = enemyGrid[r][c] != '0';
             if (!m.blocked[r][c]) {
                 m.kind[r][c] = oNone;
-                if (!enemyBlocked)
-                    m.ground[r][c] = inBossBox(r, c) ? gAsh : gGrass;
+                if (inBossBox(r, c)) // the arena's floor runs up to the foot of its cliffs
+                    m.ground[r][c] = gAsh;
+                else if (!enemyBlocked)
+                    m.ground[r][c] = gGrass;
                 else if (r >= 92)
                     m.ground[r][c] = gSand;
                 else if (r <= 55 && c <= 31)
@@ -233,13 +320,12 @@ void classify(Cells &m)
                     m.ground[r][c] = gPath;
                 continue;
             }
-            const int h = m.runCol1[r][c] - m.runCol0[r][c] + 1, v = m.runRow1[r][c] - m.runRow0[r][c] + 1;
-            const bool thin = (v == 1 && h >= 3) || (h == 1 && v >= 3);
+            const bool thin = thinAt(r, c);
             if (inBossBox(r, c))
                 m.kind[r][c] = oCrag;
             else if (r <= 55 && c <= 31)
                 m.kind[r][c] = thin ? oWall : oHouse;
-            else if ((c >= 32 && c <= 64 && r <= 91) || r == 91 || thin)
+            else if ((c >= 32 && c <= 64 && r <= 91) || r == 91 || (thin && wallLine(r, c)))
                 m.kind[r][c] = oWall;
             else
                 m.kind[r][c] = sizes[m.component[r][c]] <= 6 ? oRock : oForest;
@@ -331,18 +417,42 @@ void classify(Cells &m)
                 cr.r = m.kind[r][c] == oForest ? 12 + 7 * hashUnit(c, r, 930 + k)
                                                : 9 + 6 * hashUnit(c, r, 930 + k);
                 cr.seed = s;
+                if (m.kind[r][c] == oForest) {
+                    // Each stretch of country grows its own trees: broad oaks,
+                    // dark firs or light small birches, a few of another kind
+                    // among them, and its own size of crown.
+                    const int zr = r / 18, zc = c / 18;
+                    const TreeKind zone = TreeKind(hash3(zc, zr, 950) % 3);
+                    cr.kind = hashUnit(c, r, 960 + k) < 0.8f ? zone : TreeKind(hash3(c, r, 970 + k) % 3);
+                    const float grow = 0.85f + 0.3f * hashUnit(zc, zr, 951);
+                    cr.r = (cr.kind == tOak   ? 12 + 7 * hashUnit(c, r, 930 + k)
+                            : cr.kind == tFir ? 9 + 5 * hashUnit(c, r, 930 + k)
+                                              : 9 + 4 * hashUnit(c, r, 930 + k)) *
+                           grow;
+                    // The wood's north row is broad-crowned and full, so that
+                    // its crowns cover the forest floor rising behind it.
+                    if (r > 0 && !m.blocked[r - 1][c]) {
+                        cr.kind = cr.kind == tFir ? tOak : cr.kind;
+                        cr.r = 12 + 7 * hashUnit(c, r, 930 + k);
+                    }
+                }
                 float room = 1e9f; // distance to the nearest free cell
                 if (m.kind[r][c] == oForest) {
                     // A tree stands on the forest floor, its foot at (x, y); a
                     // front row stands in the plan's stretch south of the
-                    // cell. Its crown rises over the trunk and must not reach
-                    // sideways over a free cell beside the wood.
+                    // cell. Its crown rises over the trunk and may lean
+                    // sideways over a free cell beside the wood, each tree
+                    // its own way, though never into the middle of that cell;
+                    // beside a gap one cell wide, each draws back its own way.
                     if (r + 1 < N && !isTall(m.kind[r + 1][c]))
                         cr.y += 32;
                     for (int dc = -1; dc <= 1; dc += 2) {
                         const int x = c + dc;
-                        if (x >= 0 && x < N && !m.blocked[r][x])
-                            room = std::min(room, dc < 0 ? cr.x - c * 32.f : (c + 1) * 32.f - cr.x);
+                        if (x < 0 || x >= N || m.blocked[r][x])
+                            continue;
+                        const bool gap = x + dc >= 0 && x + dc < N && m.blocked[r][x + dc];
+                        const float lean = (gap ? -1 : 1) * (2 + 5 * hashUnit(c, r, 940 + k));
+                        room = std::min(room, lean - 3 + (dc < 0 ? cr.x - c * 32.f : (c + 1) * 32.f - cr.x));
                     }
                 } else
                     for (int dr = -2; dr <= 2; ++dr)
@@ -355,7 +465,25 @@ void classify(Cells &m)
                             room = std::min(room, std::hypot(ex, ey));
                         }
                 cr.r = std::min(cr.r, room + 3);
-                if (cr.r >= 5)
+                if (cr.r < 5)
+                    continue;
+                // No tree rises out of a wall or a roof: none whose crown or
+                // trunk would be drawn over the top of one standing behind it.
+                bool overTop = false;
+                if (m.kind[r][c] == oForest) {
+                    const float cy = cr.y - crownLift - cr.r;
+                    for (int k2 = 0; k2 < 12 && !overTop; ++k2) {
+                        const float a = float(k2) * float(M_PI) / 4, f = k2 < 8 ? 0.9f : 0;
+                        const float px = cr.x + f * cr.r * std::cos(a);
+                        const float py =
+                            k2 < 8 ? cy + f * cr.r * std::sin(a) : cy + (cr.y - cy) * (k2 - 8) / 4.f;
+                        for (int z = 0; z <= tallestThing && !overTop; z += 4) {
+                            const Obstacle o = planKind(m, int(px), int(py) + z);
+                            overTop = (o == oWall || o == oHouse) && z >= heightOf(o) - 4;
+                        }
+                    }
+                }
+                if (!overTop)
                     m.crowns[r][c].push_back(cr);
             }
         }
@@ -365,24 +493,75 @@ void classify(Cells &m)
 
 const Col grassDark = hex(0x468231), grassLight = hex(0x79A844);
 
+// Pebbles and crumbs on bare earth, drawn pixel by pixel: on a jittered
+// lattice of 7 x 7 pixel spots some hold a pebble of one to three pixels
+// across, lit on its north-west side, its shadow to the south-east; dark
+// crumbs and pale grains between.
+Col earthDetail(Col c, int x, int y, uint32_t seed)
+{
+    const int tx = int(std::floor(x / 7.f)), ty = int(std::floor(y / 7.f));
+    for (int j = -1; j <= 0; ++j)
+        for (int i = -1; i <= 0; ++i) {
+            const int cx = tx + i, cy = ty + j;
+            if (hashUnit(cx, cy, seed) > 0.22f)
+                continue;
+            const float px = cx * 7 + 1 + 5 * hashUnit(cx, cy, seed + 1),
+                        py = cy * 7 + 1 + 5 * hashUnit(cx, cy, seed + 2);
+            const float r = 0.8f + 1.1f * hashUnit(cx, cy, seed + 3);
+            const float dx = x + 0.5f - px, dy = y + 0.5f - py;
+            static const Col stones[3] = {hex(0xC8BBA0), hex(0xA8A294), hex(0xB89C78)};
+            const Col stone = stones[hash3(cx, cy, seed + 4) % 3];
+            if (dx * dx + dy * dy < r * r)
+                return stone * (dx + dy < -0.6f ? 1.12f : dx + dy > 0.8f ? 0.84f : 1.f);
+            const float sx = dx - 1, sy = dy - 1;
+            if (sx * sx + sy * sy < r * r)
+                c = c * 0.72f; // the pebble's shadow
+        }
+    const float speck = hashUnit(x, y, seed + 5);
+    if (speck < 0.05f)
+        return c * 0.7f;
+    if (speck > 0.96f)
+        return c * 1.15f;
+    return c;
+}
+
 Col paintGrass(int x, int y)
 {
     const float big = fractal(x / 110.f, y / 110.f, 3, 11);
     Col c = mix(grassDark, grassLight, smooth(0.25f, 0.75f, big));
-    const float mid = fractal(x / 14.f, y / 14.f, 2, 12);
-    c = c * (0.86f + 0.28f * mid);
-    // Blades: streaks that are taller than wide.
-    const float blade = valueNoise(x / 1.3f, y / 3.2f, 13);
-    c = c * (0.93f + 0.14f * blade);
+    // Patches of a few shades, not a smooth blur: the shade steps, dithered
+    // pixel by pixel where it changes.
+    const float mid = fractal(x / 14.f, y / 14.f, 2, 12) + 0.12f * (hashUnit(x, y, 22) - 0.5f);
+    c = c * (mid < 0.42f ? 0.9f : mid < 0.58f ? 0.99f : 1.07f);
+    // Tufts: on a jittered lattice of 5 x 6 pixel spots, most hold a tuft
+    // of one-pixel blades rising from a root in shade, lit at the tips.
+    const int tx = int(std::floor(x / 5.f)), ty = int(std::floor(y / 6.f));
+    float blade = 1;
+    for (int j = 0; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const int cx = tx + i, cy = ty + j;
+            if (hashUnit(cx, cy, 23) < 0.25f)
+                continue;
+            const int rx = cx * 5 + int(5 * hashUnit(cx, cy, 24)),
+                      ry = cy * 6 + int(6 * hashUnit(cx, cy, 25));
+            const int h = 2 + int(3 * hashUnit(cx, cy, 26));
+            const int lean = int(3 * hashUnit(cx, cy, 27)) - 1; // the side blades' lean
+            const int dx = x - rx, up = ry - y;
+            if (dx == 0 && up >= 0 && up < h)
+                blade = std::max(blade, up == h - 1 ? 1.3f : 1.18f);
+            else if ((dx == -1 || dx == 1) && up >= 1 && up < h - 1 + (dx == lean))
+                blade = std::max(blade, 1.12f);
+            else if (dx == 0 && up == -1 && blade == 1)
+                blade = 0.82f; // the root's shade
+        }
+    c = c * blade;
     // Bare earth in wide soft patches.
     const float earth = fractal(x / 170.f + 40, y / 170.f, 3, 14);
     const float e = smooth(0.625f, 0.645f, earth + 0.08f * (mid - 0.5f) + 0.03f * hashUnit(x / 2, y / 2, 18));
     if (e > 0) {
         // Crisp grains and crumbs of earth, as sharp as the figures.
         Col dirt = mix(hex(0x86683F), hex(0xAC8E62), hashUnit(x / 2, y / 2, 15));
-        dirt = dirt * (0.9f + 0.16f * hashUnit(x, y, 21));
-        if (hashUnit(x / 3, y / 3, 16) < 0.02f)
-            dirt = hex(0xC8BBA0); // pebbles
+        dirt = earthDetail(dirt * (0.9f + 0.16f * hashUnit(x, y, 21)), x, y, 16);
         c = mix(c, dirt, e);
     }
     // Flowers, a few per patch of meadow.
@@ -435,30 +614,96 @@ Col paintPath(int x, int y)
 {
     Col c = mix(hex(0xA98B60), hex(0xC9AE80), fractal(x / 20.f, y / 20.f, 3, 41));
     c = c * (0.9f + 0.1f * hashUnit(x / 2, y / 2, 42) + 0.08f * hashUnit(x, y, 45));
-    const int px = x / 4, py = y / 4;
-    if (hashUnit(px, py, 43) < 0.06f)
-        c = mix(c, hex(0x8A7A66), 0.6f);
-    else if (hashUnit(px, py, 44) < 0.04f)
-        c = mix(c, hex(0xE0D4B8), 0.6f);
-    return c;
+    return earthDetail(c, x, y, 43);
 }
 
+// One plot's rows of crops at (u, v), u along the furrows, v across them.
+Col paintCrop(int kind, float u, float v, float spacing, int x, int y, uint32_t seed)
+{
+    const float t = v / spacing;
+    const float ridge = 0.5f + 0.5f * std::cos(t * 2 * float(M_PI));
+    Col soil = mix(hex(0x7A5634), hex(0xA88052), ridge);
+    soil = soil * (0.9f + 0.12f * hashUnit(x / 2, y / 2, 52) + 0.08f * hashUnit(x, y, 54));
+    const int row = int(std::floor(t));
+    const float across = (t - row - 0.5f) * spacing; // pixels from the ridge's middle
+    switch (kind) {
+    case 0:
+    case 1: { // young shoots along every ridge
+        const int cx = int(std::floor(u / 6.f));
+        const float lx = u / 6.f - cx - 0.5f;
+        const float leaf = 1 - std::hypot(lx * 1.4f, across / spacing * 3.2f);
+        const float grow = 0.45f + 0.5f * hashUnit(cx, row, seed);
+        if (leaf > 1 - grow * 0.75f)
+            return mix(hex(0x5E9A34), hex(0x9CC850), clamp01(0.5f - lx - across / spacing));
+        return soil;
+    }
+    case 2: { // ripe grain standing in rows, ears catching the light
+        if (std::fabs(across) > spacing * 0.38f)
+            return soil * 0.85f;
+        Col grain = mix(hex(0xC09A48), hex(0xE2C66E), hashUnit(int(u), row, seed));
+        if (hashUnit(int(u) / 2, int(v), seed + 1) < 0.2f)
+            grain = grain * 1.12f;
+        return grain * (across < 0 ? 1.05f : 0.92f);
+    }
+    case 3: { // cabbages: round heads on the ridges
+        const int cx = int(std::floor(u / 9.f));
+        const float lx = u - (cx + 0.5f) * 9, d = std::hypot(lx, across);
+        const float rad = 2.6f + 1.2f * hashUnit(cx, row, seed);
+        if (d < rad)
+            return mix(hex(0x5A8E3A), hex(0x9CC46A), clamp01(0.55f - (lx + across) / (2 * rad))) *
+                   (0.95f + 0.1f * hashUnit(x, y, seed + 2));
+        return soil;
+    }
+    default: // ploughed and resting: bare furrows, clods on the ridges
+        if (hashUnit(int(u) / 2, row * 7 + int(across), seed + 3) < 0.08f)
+            return soil * 1.15f;
+        return soil * (0.9f + 0.1f * ridge);
+    }
+}
+
+// The east fields: plots of different crops in bands, their furrows east-west
+// or north-south, hedges, fences or grass margins between them.
 Col paintField(int x, int y)
 {
-    // Furrows run east-west; young crops sit on every ridge.
-    const float v = y / 8.f + 0.6f * (valueNoise(x / 50.f, y / 50.f, 51) - 0.5f);
-    const float ridge = 0.5f + 0.5f * std::cos(v * 2 * float(M_PI));
-    Col soil = mix(hex(0x6E4E30), hex(0xA07A4E), ridge);
-    soil = soil * (0.88f + 0.14f * hashUnit(x / 2, y / 2, 52) + 0.08f * hashUnit(x, y, 54));
-    const int cx = int(std::floor(x / 6.f)), cy = int(std::floor(v));
-    const float lx = x / 6.f - cx - 0.5f, ly = v - cy - 0.5f;
-    const float leaf = 1 - std::hypot(lx * 1.4f, ly * 3.2f);
-    const float grow = 0.45f + 0.5f * hashUnit(cx, cy, 53);
-    if (leaf > 1 - grow * 0.75f) {
-        Col green = mix(hex(0x5E9A34), hex(0x9CC850), clamp01(0.5f - lx - ly));
-        return mix(soil, green, smooth(1 - grow * 0.75f, 1 - grow * 0.75f + 0.1f, leaf));
+    // Plot borders wander a little, as walked out by hand.
+    const float wx = x + 10 * (fractal(x / 70.f, y / 70.f, 2, 55) - 0.5f);
+    const float wy = y + 10 * (fractal(x / 70.f + 31, y / 70.f, 2, 56) - 0.5f);
+    const float bandH = 150;
+    const int band = int(std::floor(wy / bandH));
+    const float plotW = 120 + 110 * hashUnit(band, 0, 57), shift = 200 * hashUnit(band, 1, 57);
+    const int plot = int(std::floor((wx + shift) / plotW));
+    const float toEdgeV = std::min(wy - band * bandH, (band + 1) * bandH - wy);
+    const float left = wx + shift - plot * plotW, right = (plot + 1) * plotW - (wx + shift);
+    const float toEdgeU = std::min(left, right);
+    // What stands on the plot's border: each band's north border is one kind
+    // all along, each plot's west border its own.
+    const bool northBorder = toEdgeV <= toEdgeU;
+    const int border = northBorder ? int(hash3(wy - band * bandH < bandH / 2 ? band : band + 1, 0, 58) % 3)
+                                   : int(hash3(left < right ? plot : plot + 1, band, 59) % 3);
+    const float toEdge = std::min(toEdgeV, toEdgeU);
+    const float bush = 2.5f + 2 * valueNoise(x / 3.f, y / 3.f, 65); // a hedge's ragged width
+    if (border == 0 && toEdge < bush) {                             // a hedge, lit from the north-west
+        Col leaf = mix(hex(0x4E8A2E), hex(0x86B848), hashUnit(x / 2, y / 2, 60));
+        const float speck = hashUnit(x, y, 61);
+        leaf = leaf * (speck < 0.15f ? 1.15f : speck > 0.9f ? 0.88f : 1.f);
+        const bool shadeSide = northBorder ? wy - band * bandH < bandH / 2 : left < right;
+        return leaf * (toEdge > bush - 1 && shadeSide ? 0.8f : 1.f);
     }
-    return soil;
+    if (border == 1 && toEdge < 2.5f) { // a fence: a rail between posts
+        const float along = northBorder ? wx : wy;
+        const bool post = std::fmod(along + 1000, 14.f) < 2;
+        if (post || toEdge < 1)
+            return (post ? hex(0x7A5834) : hex(0xA88050)) * (0.9f + 0.15f * hashUnit(x, y, 62));
+    }
+    if (toEdge < 5)
+        return paintGrass(x, y); // a margin of grass along the border
+    const uint32_t seed = hash3(plot, band, 63);
+    const int kind = int(seed % 5);
+    const bool northSouth = (seed >> 8) % 3 == 0;
+    const float spacing = 6 + 4 * hashUnit(plot, band, 64);
+    const float wobble = 0.6f * spacing * (valueNoise(x / 50.f, y / 50.f, 51) - 0.5f);
+    return northSouth ? paintCrop(kind, wy, wx + wobble, spacing, x, y, seed)
+                      : paintCrop(kind, wx, wy + wobble, spacing, x, y, seed);
 }
 
 Col paintSand(int x, int y)
@@ -581,15 +826,6 @@ Near nearestOther(const Cells &m, float x, float y, int r, int c, bool blockedSe
     return n;
 }
 
-// How far the obstacle's outline may stray over its cells' border.
-float outlineSlack(Obstacle k, float x, float y)
-{
-    if (k == oHouse || k == oWall)
-        return 0;
-    const float n = fractal(x / 9.f, y / 9.f, 2, 81);
-    return k == oCrag ? 1 + 6 * (n - 0.5f) : 1 + 4 * (n - 0.5f);
-}
-
 // The south face of a house at height z over its foot (0 at the ground), at
 // x of cell column c whose house component is `comp`.
 Col paintHouseFace(const Cells &m, int x, int z, int r, int c)
@@ -674,21 +910,29 @@ Col paintWallFace(int x, int z, int r)
     return s * (0.92f - 0.18f * smooth(0, wallHeight, float(wallHeight - z)));
 }
 
-// The top of a wall at plan point (x, py): a walk of slabs between
-// battlements along every edge of the plan.
+// The top of a wall at plan point (x, py): a walkway of flagstones, each
+// its own size, shape and shade, between battlements along every edge of
+// the plan.
 Col paintWallTop(const Cells &m, int x, int py)
 {
-    const int row = int(std::floor(py / 10.f));
-    const int slab = int(std::floor((x + (row & 1) * 8) / 16.f));
-    Col s = mix(hex(0x8C8E9A), hex(0xAEB0BA), hashUnit(slab, row, 102));
-    s = s * (0.9f + 0.16f * hashUnit(x / 2, py / 2, 103));
-    const float fx = (x + (row & 1) * 8) / 16.f - slab, fy = py / 10.f - row;
-    if (fx < 0.07f || fy < 0.1f)
-        s = s * 0.6f;
-    // Distance to the plan's edge, up to 6 pixels each way.
-    int edge = 6;
+    // Flagstones: the regions of a jittered lattice of points, joints of
+    // dark mortar between them, their rims worn and lit from the north-west.
+    const float fx = x + 0.5f + 3 * (valueNoise(x / 9.f, py / 9.f, 106) - 0.5f);
+    const float fy = py + 0.5f + 3 * (valueNoise(x / 9.f + 7, py / 9.f, 107) - 0.5f);
+    const Split stone = nearestSplit(fx, fy, 15, 108);
+    const float tone = hashUnit(stone.id1, 1, 109);
+    Col s = mix(hex(0x8A8A92), hex(0xB8B6BC), tone);
+    s = mix(s, hex(0xA4A2A0), 0.35f * hashUnit(stone.id1, 2, 109)); // some stones warmer
+    s = s * (0.93f + 0.09f * hashUnit(x / 2, py / 2, 103) + 0.04f * hashUnit(x, py, 110));
+    const Split lit = nearestSplit(fx + 1, fy + 1, 15, 108);
+    if (stone.edge < 0.9f)
+        s = hex(0x44444E) * (0.9f + 0.2f * hashUnit(x, py, 111));
+    else if (stone.edge < 1.9f)
+        s = s * (lit.id1 == stone.id1 ? 0.84f : 1.1f);
+    // Distance to the plan's edge, up to 7 pixels each way.
+    int edge = 7;
     bool southEdge = false;
-    for (int d = 1; d < 6; ++d) {
+    for (int d = 1; d < 7; ++d) {
         const bool n = planKind(m, x, py - d) != oWall, so = planKind(m, x, py + d) != oWall;
         const bool w = planKind(m, x - d, py) != oWall, e = planKind(m, x + d, py) != oWall;
         if (n || so || w || e) {
@@ -697,18 +941,34 @@ Col paintWallTop(const Cells &m, int x, int py)
             break;
         }
     }
-    if (edge < 6) {
-        // Battlements: merlons of dressed stone, crenels between them.
-        const int along = southEdge || edge == 6                                                       ? x
+    if (edge < 7) {
+        // Battlements: a parapet 5 pixels thick, merlons of dressed stone
+        // (the south edge's in step with those on the south face) and
+        // crenels between them down to the parapet's floor; the merlons
+        // throw a shadow on the walkway's nearest flagstones.
+        const int along = southEdge                                                                    ? x
                           : (planKind(m, x - edge, py) != oWall || planKind(m, x + edge, py) != oWall) ? py
                                                                                                        : x;
         const bool merlon = (along / 7) % 2 == 0;
-        s = merlon ? hex(0xB4B6C0) * (0.9f + 0.12f * hashUnit(along / 7, edge, 105)) : s * 0.55f;
-        if (edge == 1)
-            s = s * 0.7f;
+        if (edge >= 6) {
+            if (merlon)
+                s = s * 0.72f;
+        } else if (merlon) {
+            s = hex(0xB8BAC4) * (0.9f + 0.12f * hashUnit(along / 7, 0, 105) + 0.05f * hashUnit(x, py, 112));
+            if (along % 7 == 0 || edge == 5)
+                s = s * 0.7f; // the joint between merlons, their inner face
+            else if (edge == 1)
+                s = s * 1.08f; // the outer rim in the light
+        } else {
+            s = hex(0x6C6E7A) * (0.9f + 0.12f * hashUnit(x / 2, py / 2, 113));
+            if (edge == 1)
+                s = s * 0.8f;
+        }
     }
     const float moss = fractal(x / 25.f, py / 25.f, 3, 104);
-    return mix(s, hex(0x5E7A3A), 0.4f * smooth(0.66f, 0.78f, moss));
+    const float mossy =
+        smooth(0.66f, 0.78f, moss) * (stone.edge < 1.9f ? 1.f : 0.6f); // moss keeps to the joints
+    return mix(s, hex(0x5E7A3A), 0.4f * mossy);
 }
 
 // The undergrowth of a wood: its south face at height z < hedgeHeight, its
@@ -770,6 +1030,38 @@ Col paintCrag(int x, int y, float inside)
     return rock;
 }
 
+// The south face of a cliff round the arena at height z over its foot:
+// layers of rock in steps, each its own shade, split by upright fissures,
+// darker toward the foot, its lip in the light.
+Col paintCliffFace(int x, int py, int z)
+{
+    Col rock = paintCrag(x, py - z, 10);
+    const int layer = (z + int(4 * valueNoise(x / 13.f, py / 40.f, 175))) / 3;
+    rock = rock * (0.8f + 0.25f * hashUnit(layer, x / 9, 176));
+    if ((z + int(4 * valueNoise(x / 13.f, py / 40.f, 175))) % 3 == 0)
+        rock = rock * 0.75f; // the seam under each layer
+    if (valueNoise(x / 3.f, float(layer), 177) < 0.12f)
+        rock = rock * 0.55f; // a fissure
+    rock = rock * (0.5f + 0.05f * z);
+    if (z == cragHeight - 1)
+        rock = rock * 1.35f; // the lip
+    return rock;
+}
+
+// The top of a cliff: its rim lit where it breaks off to the north or the
+// west, in shade where it breaks off to the east.
+Col paintCliffTop(const Cells &m, int x, int py)
+{
+    Col rock = paintCrag(x, py, 10);
+    for (int d = 1; d <= 3; ++d) {
+        if (planKind(m, x, py - d) != oCrag || planKind(m, x - d, py) != oCrag)
+            return rock * (d == 1 ? 1.4f : d == 2 ? 1.2f : 1.08f);
+        if (planKind(m, x + d, py) != oCrag)
+            return rock * (d == 1 ? 0.6f : 0.8f);
+    }
+    return rock;
+}
+
 // An open door in the back face of a porch, a villager standing in it: a
 // timber frame round the dark inside, a lintel over it.
 Col paintDoor(const Cut &k, int x, int z)
@@ -796,6 +1088,18 @@ Col paintPorch(const Cut &k, int x, int y, bool riser)
     if (x - k.x0 < 3 || k.x1 - x < 3)
         s = s * 0.7f;
     return s;
+}
+
+// How wide a fir's crown is each side of its trunk at row y: a cone of
+// ragged tiers from its lowest branches, crownLift over its foot, to its tip
+// 2.6 times its radius higher.
+float firHalfWidth(const Crown &cr, int y)
+{
+    const float base = cr.y - crownLift, up = base - (y + 0.5f), height = 2.6f * cr.r;
+    if (up < 0 || up > height)
+        return 0;
+    const float tier = std::fmod(up, cr.r * 0.7f) / (cr.r * 0.7f);
+    return cr.r * (1 - up / height) * (0.75f + 0.25f * (1 - tier));
 }
 
 struct Look {
@@ -880,7 +1184,8 @@ struct Painter {
                         continue;
                     const float cy = cr.y - crownLift - cr.r;
                     const float dx = x + 0.5f - cr.x, dy = y + 0.5f - cy;
-                    const bool inCrown = dx * dx + dy * dy < cr.r * cr.r;
+                    const bool inCrown = cr.kind == tFir ? firHalfWidth(cr, y) > std::fabs(dx)
+                                                         : dx * dx + dy * dy < cr.r * cr.r;
                     const bool inTrunk = std::fabs(dx) < 2.6f && y + 0.5f >= cy && y + 0.5f <= cr.y;
                     if (inCrown || inTrunk)
                         best = &cr, crown = inCrown;
@@ -893,12 +1198,34 @@ struct Painter {
     {
         if (!crown) {
             const float dx = x + 0.5f - cr.x;
+            if (cr.kind == tBirch) { // white bark with dark marks
+                Col bark = hex(0xD8D2C4) * (0.7f + 0.35f * clamp01(0.5f - dx / 2.6f));
+                return hashUnit(x / 3, y / 2, cr.seed & 1023) < 0.25f ? hex(0x3A3430) : bark;
+            }
             Col bark = hex(0x5A3E24) * (0.75f + 0.35f * clamp01(0.5f - dx / 2.6f));
             return bark * (0.9f + 0.2f * hashUnit(x, y / 2, cr.seed & 1023));
         }
+        if (cr.kind == tFir) {
+            // Tiers of needles, each tier's lower edge in the shade of the
+            // one over it, lit from the west.
+            const float base = cr.y - crownLift, up = base - (y + 0.5f);
+            const float tier = std::fmod(up, cr.r * 0.7f) / (cr.r * 0.7f);
+            const float half = firHalfWidth(cr, y), dx = (x + 0.5f - cr.x) / std::max(1.f, half);
+            static const Col firs[3] = {hex(0x2A5E36), hex(0x24523A), hex(0x30663A)};
+            float k =
+                0.55f + 0.4f * clamp01(0.5f - 0.6f * dx) + 0.25f * (hashUnit(x, y, cr.seed & 1023) - 0.5f);
+            if (tier < 0.22f)
+                k *= 0.65f;
+            if (std::fabs(dx) > 0.82f)
+                k *= 0.7f;
+            return firs[cr.seed % 3] * k;
+        }
         Crown lifted = cr;
         lifted.y = cr.y - crownLift - cr.r;
-        return shadeCrown(lifted, x, y, false);
+        Col leaf = shadeCrown(lifted, x, y, false);
+        if (cr.kind == tBirch) // lighter, yellower leaves, as vivid as young leaves are
+            leaf = Col{leaf.r * 1.25f, leaf.g * 1.45f, leaf.b * 0.2f};
+        return leaf;
     }
 
     // What stands taller than a figure, if anything covers the pixel.
@@ -922,7 +1249,8 @@ struct Painter {
             return false;
         const int r = planRow(m, x, py), c = x / 32;
         if (z < doorHeight && (k == oHouse || k == oWall))
-            if (const Cut *cut = cutAt(m, x, py + 1); cut && cut->porch && x >= cut->doorX0 && x <= cut->doorX1) {
+            if (const Cut *cut = cutAt(m, x, py + 1);
+                cut && cut->porch && x >= cut->doorX0 && x <= cut->doorX1) {
                 out = {paintDoor(*cut, x, z)};
                 return true;
             }
@@ -934,9 +1262,7 @@ struct Painter {
         case oWall:
             out = z == wallHeight ? Look{paintWallTop(m, x, py), true} : Look{paintWallFace(x, z, r)};
             return true;
-        case oCrag:
-            out = {z == cragHeight ? paintCrag(x, py, 10) : paintCrag(x, py - z, 10) * (0.45f + 0.03f * z)};
-            return true;
+        case oCrag: out = {z == cragHeight ? paintCliffTop(m, x, py) : paintCliffFace(x, py, z)}; return true;
         default: out = {paintHedge(x, py, z)}; return true;
         }
     }
@@ -975,14 +1301,15 @@ struct Painter {
                 g = hex(0x58524A);
             return {mix(groundAt(x, y, r, c) * 0.85f, g, s)};
         }
-        if (blocked && m.kind[r][c] == oCrag)
+        if (blocked && m.kind[r][c] == oCrag && n.dist >= woodWander + 1)
             return {paintCrag(x, y, n.dist)};
-        if (!blocked && n.dist < 8 && m.kind[n.r][n.c] == oCrag &&
-            n.dist < outlineSlack(oCrag, float(x), float(y)))
-            return {paintCrag(x, y, 0)};
         // Open ground (also between the boulders of a pile), with the shadows
         // things throw to the south-east.
-        Col g = groundAt(x, y, r, c);
+        // Where a wood draws back from its cells' border, the ground of the
+        // open cell beside it runs on under the trees.
+        const bool woodEdge =
+            blocked && (m.kind[r][c] == oForest || m.kind[r][c] == oCrag) && n.dist < woodWander + 1;
+        Col g = woodEdge ? groundAt(x, y, n.r, n.c) : groundAt(x, y, r, c);
         float shade = 1;
         if (!blocked && n.dist < 12 && m.kind[n.r][n.c] != oRock)
             shade -= 0.1f * (1 - n.dist / 12);
