@@ -96,8 +96,8 @@ shot() { # NAME CAMERA_X CAMERA_Y HERO_X HERO_Y ZONE
 }
 shot arena 2280 2200 2552 2392 2
 shot fields 2100 1500 2372 1692 2
-shot wall-top 1500 928 1772 1120 0
-shot birches 400 1700 672 1892 1
+shot wall-top 1360 992 1632 1184 0
+shot birches 464 1632 736 1824 1
 
 # A fight with an ogre, mid-swing: the enemies are placed from the clock's
 # second at F2, so the replay tool tells where they stand for a second just
@@ -135,7 +135,7 @@ press F2
 # Swing at once once the title has gone, before the ogre wanders off.
 left_title
 press Return 0.08
-sleep 0.3
+sleep 0.02
 import -window root "$root/docs/fight.png"
 stop
 echo "screenshots written to $root/docs"
