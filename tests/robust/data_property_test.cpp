@@ -23,6 +23,7 @@
 #include "assets/data_check.h"
 #include "core/music.h"
 #include "fault_files.h"
+#include "hand_mixer.h"
 #include "robust_support.h"
 
 namespace
@@ -30,105 +31,22 @@ namespace
 
 // ------------------------------------------------------------ a mixer to listen with
 
-// The library's own software mixer (the one its ALSA and OSS drivers feed the
-// sound card from) behind a driver of our own, pumped by hand: the samples are
-// mixed exactly as in the game, with no sound card and no waiting. The null
-// system driver has no mutexes, which the mixer asks for; one thread needs none.
+// Listened to through the hand mixer, in blocks of this many frames.
 namespace mixer
 {
 constexpr int rate = 44100;       // output frames per second
 constexpr int blockFrames = 1024; // frames mixed per call
-int dummyMutex;
-void *createMutex()
-{
-    return &dummyMutex;
-}
-void noMutex(void *) {}
-int detect(int input)
-{
-    return input ? 0 : 1;
-}
-DIGI_DRIVER driver;
-int init(int input, int voices)
-{
-    if (input)
-        return -1;
-    if (_mixer_init(blockFrames * 2, rate, 1, 1, &voices) != 0)
-        return -1;
-    driver.voices = voices;
-    return 0;
-}
-void exitDriver(int)
-{
-    _mixer_exit();
-}
-const int driverId = AL_ID('T', 'M', 'I', 'X');
-_DRIVER_INFO driverList[] = {{driverId, &driver, 1}, {0, nullptr, 0}};
-_DRIVER_INFO *digiDrivers()
-{
-    return driverList;
-}
-SYSTEM_DRIVER system;
-
-// Installs the mixer as the sound driver; false when the library refuses it.
-bool install()
-{
-    static bool installed = false;
-    if (installed)
-        return true;
-    system = *system_driver;
-    system.create_mutex = createMutex;
-    system.destroy_mutex = noMutex;
-    system.lock_mutex = noMutex;
-    system.unlock_mutex = noMutex;
-    system.digi_drivers = digiDrivers;
-    system_driver = &system;
-    driver.id = driverId;
-    driver.name = driver.desc = driver.ascii_name = "test mixer";
-    driver.max_voices = MIXER_MAX_SFX;
-    driver.def_voices = MIXER_DEF_SFX;
-    driver.detect = detect;
-    driver.init = init;
-    driver.exit = exitDriver;
-    driver.init_voice = _mixer_init_voice;
-    driver.release_voice = _mixer_release_voice;
-    driver.start_voice = _mixer_start_voice;
-    driver.stop_voice = _mixer_stop_voice;
-    driver.loop_voice = _mixer_loop_voice;
-    driver.get_position = _mixer_get_position;
-    driver.set_position = _mixer_set_position;
-    driver.get_volume = _mixer_get_volume;
-    driver.set_volume = _mixer_set_volume;
-    driver.ramp_volume = _mixer_ramp_volume;
-    driver.stop_volume_ramp = _mixer_stop_volume_ramp;
-    driver.get_frequency = _mixer_get_frequency;
-    driver.set_frequency = _mixer_set_frequency;
-    driver.sweep_frequency = _mixer_sweep_frequency;
-    driver.stop_frequency_sweep = _mixer_stop_frequency_sweep;
-    driver.get_pan = _mixer_get_pan;
-    driver.set_pan = _mixer_set_pan;
-    driver.sweep_pan = _mixer_sweep_pan;
-    driver.stop_pan_sweep = _mixer_stop_pan_sweep;
-    driver.set_echo = _mixer_set_echo;
-    driver.set_tremolo = _mixer_set_tremolo;
-    driver.set_vibrato = _mixer_set_vibrato;
-    installed = install_sound(driverId, MIDI_NONE, nullptr) == 0;
-    return installed;
-}
 
 // Plays `track` as the game starts its music (full volume, centred, looped),
 // mixes `seconds` of output and returns the mean distance from silence.
-double listen(SAMPLE *track, int seconds)
+double listen(HandMixer &hand, SAMPLE *track, int seconds)
 {
     playMusic(track, musicVolumeFull, musicPanCentre, musicFrequencyNormal, 1);
-    std::vector<uint16_t> block(blockFrames * 2);
     double sum = 0;
     const int blocks = seconds * rate / blockFrames;
-    for (int b = 0; b < blocks; ++b) {
-        _mix_some_samples(reinterpret_cast<uintptr_t>(block.data()), 0, 0); // unsigned 16-bit stereo
-        for (uint16_t v : block)
-            sum += std::abs(int(v) - 32768);
-    }
+    for (int b = 0; b < blocks; ++b)
+        for (int16_t v : hand.mixBlock())
+            sum += std::abs(int(v));
     stopMusic(track);
     return sum / (double(blocks) * blockFrames * 2);
 }
@@ -450,7 +368,7 @@ std::string pictureWorks(const std::string &folder, const DataFileRule &rule, co
 
 // Loads an admitted track through the game's gate and mixes it; returns
 // what went wrong, or "".
-std::string musicWorks(const std::string &folder, const DataFileRule &rule, const Version &v)
+std::string musicWorks(HandMixer &hand, const std::string &folder, const DataFileRule &rule, const Version &v)
 {
     LoadProblem refusal;
     SAMPLE *track = loadDataMusic(folder, rule, refusal);
@@ -473,7 +391,7 @@ std::string musicWorks(const std::string &folder, const DataFileRule &rule, cons
             }
         }
     }
-    const double level = mixer::listen(track, 3);
+    const double level = mixer::listen(hand, track, 3);
     if (problem.empty() && !v.sound.empty() && level < 1.0)
         problem = "three seconds of mixing it are silent";
     destroy_sample(track);
@@ -500,7 +418,8 @@ std::string refusalKind(const std::string &problem)
 TEST(DataProperty, WhatTheCheckAdmitsLoadsAndPlays)
 {
     LinkedDataFolder folder;
-    ASSERT_TRUE(mixer::install()) << allegro_error;
+    HandMixer hand(mixer::rate, mixer::blockFrames);
+    ASSERT_TRUE(hand.installed()) << allegro_error;
     BITMAP *canvas = create_bitmap(640, 480);
     ASSERT_NE(canvas, nullptr);
     std::map<std::string, int> refusals; // how each refusal begins, counted
@@ -543,7 +462,7 @@ TEST(DataProperty, WhatTheCheckAdmitsLoadsAndPlays)
                 continue;
             }
             ++admitted;
-            EXPECT_EQ(rule.music ? musicWorks(folder.path(), rule, v)
+            EXPECT_EQ(rule.music ? musicWorks(hand, folder.path(), rule, v)
                                  : pictureWorks(folder.path(), rule, v, picture, canvas),
                       "");
         }

@@ -22,6 +22,7 @@
 #include "combat/hurt_flash.h"
 #include "core/music.h"
 #include "core/sound_effects.h"
+#include "hand_mixer.h"
 #include "sprites/overlay.h"
 #include "unit_fixtures.h"
 
@@ -244,107 +245,8 @@ TEST_F(EffectsTest, TheMusicIsDuckedWhileAnEffectSounds)
 namespace
 {
 
-// The library's own software mixer (the one its ALSA and OSS drivers feed the
-// sound card from) behind a sound driver of ours, pumped by hand a tick at a
-// time: the voices' volumes move as in the game, ramps advancing as output
-// is mixed, with no sound card and no waiting. Installed while the object
-// lives. The null system driver has no mutexes, which the mixer asks for;
-// one thread needs none.
-namespace handMixer
-{
-constexpr int rate = 32000;            // output frames per second
-constexpr int tickFrames = rate / 100; // a tick of the game's: 10 ms
-int dummyMutex;
-void *createMutex()
-{
-    return &dummyMutex;
-}
-void noMutex(void *) {}
-int detect(int input)
-{
-    return input ? 0 : 1;
-}
-DIGI_DRIVER driver;
-int init(int input, int voices)
-{
-    if (input || _mixer_init(tickFrames * 2, rate, TRUE, TRUE, &voices) != 0)
-        return -1;
-    driver.voices = voices;
-    return 0;
-}
-void exitDriver(int)
-{
-    _mixer_exit();
-}
-const int driverId = AL_ID('H', 'M', 'I', 'X');
-_DRIVER_INFO driverList[] = {{driverId, &driver, 1}, {0, nullptr, 0}};
-_DRIVER_INFO *digiDrivers()
-{
-    return driverList;
-}
-SYSTEM_DRIVER system;
-} // namespace handMixer
-
-class HandMixer
-{
-  public:
-    HandMixer() : before_(system_driver)
-    {
-        using namespace handMixer;
-        system = *system_driver;
-        system.create_mutex = createMutex;
-        system.destroy_mutex = noMutex;
-        system.lock_mutex = noMutex;
-        system.unlock_mutex = noMutex;
-        system.digi_drivers = digiDrivers;
-        system_driver = &system;
-        driver.id = driverId;
-        driver.name = driver.desc = driver.ascii_name = "hand mixer";
-        driver.max_voices = MIXER_MAX_SFX;
-        driver.def_voices = MIXER_DEF_SFX;
-        driver.detect = detect;
-        driver.init = init;
-        driver.exit = exitDriver;
-        driver.init_voice = _mixer_init_voice;
-        driver.release_voice = _mixer_release_voice;
-        driver.start_voice = _mixer_start_voice;
-        driver.stop_voice = _mixer_stop_voice;
-        driver.loop_voice = _mixer_loop_voice;
-        driver.get_position = _mixer_get_position;
-        driver.set_position = _mixer_set_position;
-        driver.get_volume = _mixer_get_volume;
-        driver.set_volume = _mixer_set_volume;
-        driver.ramp_volume = _mixer_ramp_volume;
-        driver.stop_volume_ramp = _mixer_stop_volume_ramp;
-        driver.get_frequency = _mixer_get_frequency;
-        driver.set_frequency = _mixer_set_frequency;
-        driver.sweep_frequency = _mixer_sweep_frequency;
-        driver.stop_frequency_sweep = _mixer_stop_frequency_sweep;
-        driver.get_pan = _mixer_get_pan;
-        driver.set_pan = _mixer_set_pan;
-        driver.sweep_pan = _mixer_sweep_pan;
-        driver.stop_pan_sweep = _mixer_stop_pan_sweep;
-        driver.set_echo = _mixer_set_echo;
-        driver.set_tremolo = _mixer_set_tremolo;
-        driver.set_vibrato = _mixer_set_vibrato;
-        installed_ = install_sound(driverId, MIDI_NONE, nullptr) == 0;
-    }
-    ~HandMixer()
-    {
-        remove_sound();
-        system_driver = before_;
-    }
-    HandMixer(const HandMixer &) = delete;
-    HandMixer &operator=(const HandMixer &) = delete;
-    bool installed() const { return installed_; }
-    // Mixes a tick's worth of output.
-    void mixTick() { _mix_some_samples(reinterpret_cast<uintptr_t>(block_.data()), 0, TRUE); }
-
-  private:
-    SYSTEM_DRIVER *before_;
-    bool installed_ = false;
-    std::vector<int16_t> block_ = std::vector<int16_t>(handMixer::tickFrames * 2);
-};
+// A tick of the game's at the hand mixer's rate: 10 ms.
+constexpr int mixRate = 32000, tickFrames = mixRate / 100;
 
 // The voice playing `sample` (-1: none, or it has ended).
 int voiceOf(const SAMPLE *sample)
@@ -370,7 +272,7 @@ int voiceOf(const SAMPLE *sample)
 // over 255 (at full music, its table volume), not the ducked one.
 TEST_F(EffectsTest, TheMusicVoicePlaysAtHalfItsVolumeWhileAnEffectSounds)
 {
-    HandMixer mixer;
+    HandMixer mixer(mixRate, tickFrames);
     ASSERT_TRUE(mixer.installed()) << allegro_error;
     SAMPLE *effect = create_sample(16, 0, 32000, 8000); // 0.25 s
     ASSERT_NE(effect, nullptr);
@@ -380,7 +282,7 @@ TEST_F(EffectsTest, TheMusicVoicePlaysAtHalfItsVolumeWhileAnEffectSounds)
     // while the loop sleeps, then the next tick begins with the effects'
     // advance (before its play asks for anything).
     auto tick = [&] {
-        mixer.mixTick();
+        mixer.mixBlock();
         advanceSoundEffects(0, 0);
     };
     auto freed = [&](SAMPLE *stopped) {
