@@ -254,8 +254,8 @@ def scenario_music_steps(s):
     its own samples, never changes by more than 15 % of its full level from
     one 5 ms to the next: the old fades out and the new fades in, no cut, no
     click. The same for the music ducked under an effect (four saves' chimes,
-    each taken away). An enemy's touch during the walk makes the walk run
-    again, up to eight walks in all, with other places."""
+    each taken away). An enemy's touch during the saves or the walk makes the
+    walk run again, up to eight walks in all, with other places."""
     music, effects = Music(s.data_dir), Effects(s.data_dir)
     run_dir = s.data_copy()
     camera = (1984 - 272, 1152 - 192)  # row 37 of the hero's grid is free from x 1984 to x 3136
@@ -269,7 +269,7 @@ def scenario_music_steps(s):
         resume(s)
         started = expect_track_start(s, music, "home", s.music_mark, s.music_seen, "resumed")
         checks = [("F2 on the title", switch_steps(s, music, "title", title_from, "home", started, "title to home"))]
-        duck = 0.0
+        duck, touched = 0.0, 0.0  # touched: an enemy's cry heard under a chime
         for press in range(4):
             time.sleep(0.6)  # the last chime has ended and the music risen again
             pressed = s.sound_mark() - int(0.2 * SOUND_RATE) * 4  # the music alone before the press
@@ -278,6 +278,9 @@ def scenario_music_steps(s):
             left, sought = without_music(music, "home", started, pressed, capture, effects, "saved",
                                          with_sought=True)
             at = int(expect_effect(effects, "saved", left, "save %d's chime" % (press + 1)) * SOUND_RATE)
+            # An enemy reaching the hero while he stands saving cries under the
+            # chime, and the music's fitted level then jumps with the cry.
+            touched = max(touched, effects.find("hurt", left)[0])
             music_only = [c - w for c, w in zip(capture, sought)]
             home = laid(music, "home", started, pressed, music_only, 0, len(music_only))
             first = max(int(0.05 * SOUND_RATE), at - int(0.1 * SOUND_RATE))
@@ -289,11 +292,14 @@ def scenario_music_steps(s):
         crossing_seen = s.sound_mark()
         heard = s.sound(east_from, (crossing_seen - east_from) / SOUND_BYTES_PER_SECOND + START_SLACK + TRACK_SPAN)
         hurt, where = effects.find("hurt", heard)
-        if hurt < EFFECT_ABSENT or attempt == walks - 1:
+        if (hurt < EFFECT_ABSENT and touched < EFFECT_FOUND) or attempt == walks - 1:
             break
-        print("an enemy may have hurt the hero %.2f s into the walk (correlation %.2f): again" % (where, hurt))
+        if touched >= EFFECT_FOUND:
+            print("an enemy hurt the hero while he saved (correlation %.2f): again" % touched)
+        else:
+            print("an enemy may have hurt the hero %.2f s into the walk (correlation %.2f): again" % (where, hurt))
         check(s.quit_with("Escape", 10) == 0, "ESC in play did not end with 0")
-    check(hurt < EFFECT_ABSENT, "an enemy hurt the hero in each of %d walks" % walks)
+    check(hurt < EFFECT_ABSENT and touched < EFFECT_FOUND, "an enemy hurt the hero in each of %d walks" % walks)
     east = expect_track_start(s, music, "east", east_from, crossing_seen, "after the crossing")
     checks.append(("the zone change", switch_steps(s, music, "home", started, "east", east, "home to east")))
     for label, step in checks:
